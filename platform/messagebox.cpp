@@ -1,0 +1,39 @@
+#include "messagebox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace pelorix {
+
+namespace {
+std::function<void(const MsgBoxCall&)>& hook() {
+    static std::function<void(const MsgBoxCall&)> h;
+    return h;
+}
+} // namespace
+
+QString AppTitle() { return QStringLiteral("Pelorix"); }
+
+void MsgBox(const QString& text, int style, const QString& title) {
+    const MsgBoxCall call{text, style, title.isEmpty() ? AppTitle() : title};
+    if (hook()) {
+        hook()(call);
+        return;
+    }
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (style & 0x70) {
+    case MbCritical: icon = QMessageBox::Critical; break;
+    case 32: icon = QMessageBox::Question; break;
+    case MbExclamation: icon = QMessageBox::Warning; break;
+    case 64: icon = QMessageBox::Information; break;
+    default: break;
+    }
+    QMessageBox box(icon, call.title, call.text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("msgBox"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+void SetMsgBoxHook(std::function<void(const MsgBoxCall&)> h) { hook() = std::move(h); }
+
+} // namespace pelorix

@@ -1,0 +1,26 @@
+#pragma once
+// Profile (INI) files with the Windows profile semantics: section and key names compare
+// without regard to case, the first matching section and key win, blanks around a value are
+// dropped, and a write changes one value while every other line stays as it was.
+#include <QString>
+
+namespace pelorix {
+
+// Copies at most size - 1 characters of the value (or of def when the file, section or key
+// is missing) into out and returns the number copied.
+int GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
+                            QString& out, int size, const QString& fileName);
+
+// Replaces the value of the first matching key, adds a missing key at the end of its section
+// and a missing section at the end of the file. The file is replaced atomically, keeps its
+// permissions, and is created readable by its owner only. Returns false when it failed.
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& fileName);
+
+// The same rules on text in memory, for tests and for the functions above.
+QString ProfileRead(const QString& text, const QString& section, const QString& key,
+                    const QString& def);
+QString ProfileWrite(const QString& text, const QString& section, const QString& key,
+                     const QString& value);
+
+} // namespace pelorix

@@ -1,0 +1,33 @@
+#pragma once
+// One running instance per user. The first start listens on a per-user local socket; a later
+// start connects, asks the first to activate its window with a given caption, and ends.
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace pelorix {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // name distinguishes test runs; the default is per user.
+    explicit SingleInstance(QString name = {}, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when no other instance runs: this one now answers later starts. A stale socket
+    // left behind by a killed instance is removed; two starts at the same moment cannot both
+    // become the first.
+    bool becomeFirst();
+
+    // Asks the running instance to activate its top-level window whose caption equals caption
+    // without regard to case. Returns false (error 5 to the caller) when it has none.
+    bool activateRunning(const QString& caption);
+
+private:
+    QString name_;
+    QLocalServer* server_ = nullptr;
+    int lockFd_ = -1;
+};
+
+} // namespace pelorix

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the show need, only those missing.
+# Usage: scripts/install-deps.sh [run|test]   (test adds the end-to-end tools)
+set -euo pipefail
+mode=${1:-test}
+pkgs=(cmake g++ make qt6-base-dev libssl-dev)
+if [ "$mode" = test ]; then
+  pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

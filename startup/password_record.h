@@ -1,0 +1,31 @@
+#pragma once
+// The password record: empty, or a salted PBKDF2-HMAC-SHA-256 hash. The clear password is
+// never kept.
+#include <QString>
+#include <optional>
+
+namespace pelorix {
+
+class PasswordRecord {
+public:
+    bool isEmpty() const { return encoded_.isEmpty(); }
+    // "" or "pbkdf2-sha256$<count>$<32 hex salt>$<64 hex hash>"
+    QString encoded() const { return encoded_; }
+    // Accepts only the hashed form (tag, a count of 1 to 7 digits that is positive, 32 and 64
+    // hex digits in either case); nullopt for anything else.
+    static std::optional<PasswordRecord> fromHashed(const QString& text);
+    static PasswordRecord empty() { return {}; }
+    // A fresh salt from the cryptographic random source; the empty text gives the empty record.
+    static PasswordRecord make(const QString& password, int iterations = 100000);
+    bool verify(const QString& candidate) const;
+
+private:
+    QString encoded_;
+};
+
+// The three operations on the global record `password`.
+bool PasswordIsSet();
+bool VerifyPassword(const QString& candidate);
+void SetPassword(const QString& text);
+
+} // namespace pelorix

@@ -1,0 +1,22 @@
+#pragma once
+// The settings file "PELORIX.ini" beside the program: read once at start-up, written once at
+// the end.
+#include <QString>
+#include <QtGlobal>
+
+namespace pelorix {
+
+inline constexpr auto SettingsSection = "PELORIX";
+inline constexpr auto SettingsFileName = "PELORIX.ini";
+
+// appPath + "PELORIX.ini"
+QString SettingsFilePath();
+
+void LoadSettings();
+void SaveSettings();
+
+// The numeric conversion of a value: blanks ignored, optional sign and fraction, half to even;
+// raises 13 for the empty text or a non-number and 6 outside -32768..32767.
+qint16 ToInteger16(const QString& text);
+
+} // namespace pelorix
