@@ -7,9 +7,12 @@ namespace pelorix {
 
 class FrmSave : public Form {
     Q_OBJECT
-public:
+  public:
     explicit FrmSave(QWidget* parent = nullptr);
     ~FrmSave() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace pelorix
