@@ -2,6 +2,7 @@
 // Profile (INI) files with the Windows profile semantics: section and key names compare
 // without regard to case, the first matching section and key win, blanks around a value are
 // dropped, and a write changes one value while every other line stays as it was.
+#include <QByteArray>
 #include <QString>
 
 namespace pelorix {
@@ -22,5 +23,10 @@ QString ProfileRead(const QString& text, const QString& section, const QString& 
                     const QString& def);
 QString ProfileWrite(const QString& text, const QString& section, const QString& key,
                      const QString& value);
+// The same on the file's bytes: lines that are not UTF-8 stay byte for byte as they were.
+QByteArray ProfileReadBytes(const QByteArray& text, const QString& section, const QString& key,
+                            const QString& def);
+QByteArray ProfileWriteBytes(const QByteArray& text, const QString& section, const QString& key,
+                             const QString& value);
 
 } // namespace pelorix

@@ -1,0 +1,247 @@
+#include "profile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringView>
+#include <optional>
+
+namespace pelorix {
+
+namespace {
+
+// The file is handled as bytes so that lines the program does not own (comments, junk,
+// text in other encodings) are written back exactly as they were; only names and the value
+// being read or written are decoded as UTF-8.
+struct Line {
+    qsizetype begin = 0;    // first byte of the line's text
+    qsizetype end = 0;      // one past its last byte, line ending excluded
+    qsizetype nextLine = 0; // first byte of the following line
+};
+
+const QByteArray Bom("\xEF\xBB\xBF", 3);
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+QByteArray TrimBlanks(QByteArrayView v) {
+    qsizetype b = 0, e = v.size();
+    while (b < e && IsBlank(v[b]))
+        ++b;
+    while (e > b && IsBlank(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b).toByteArray();
+}
+
+class Lines {
+  public:
+    explicit Lines(const QByteArray& text) : text_(text) {
+        if (text_.startsWith(Bom))
+            pos_ = Bom.size();
+    }
+    std::optional<Line> next() {
+        if (pos_ >= text_.size())
+            return std::nullopt;
+        Line line;
+        line.begin = pos_;
+        const qsizetype nl = text_.indexOf('\n', pos_);
+        line.nextLine = nl < 0 ? text_.size() : nl + 1;
+        line.end = nl < 0 ? text_.size() : nl;
+        if (line.end > line.begin && text_[line.end - 1] == '\r')
+            --line.end;
+        pos_ = line.nextLine;
+        return line;
+    }
+    QByteArrayView view(const Line& line) const {
+        return QByteArrayView(text_).sliced(line.begin, line.end - line.begin);
+    }
+
+  private:
+    const QByteArray& text_;
+    qsizetype pos_ = 0;
+};
+
+bool SameName(QByteArrayView raw, const QString& name) {
+    return QString::fromUtf8(TrimBlanks(raw)).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// A section header "[name]"; blanks may stand before the bracket and around the name.
+std::optional<QByteArrayView> SectionName(QByteArrayView line) {
+    qsizetype b = 0;
+    while (b < line.size() && IsBlank(line[b]))
+        ++b;
+    if (b >= line.size() || line[b] != '[')
+        return std::nullopt;
+    const QByteArrayView rest = line.sliced(b + 1);
+    const qsizetype close = rest.indexOf(']');
+    return close < 0 ? rest : rest.first(close);
+}
+
+bool IsComment(QByteArrayView line) {
+    qsizetype b = 0;
+    while (b < line.size() && IsBlank(line[b]))
+        ++b;
+    return b < line.size() && line[b] == ';';
+}
+
+// The key line "name=value" of the given name, if this is one.
+bool IsKeyLine(QByteArrayView line, const QString& key) {
+    if (IsComment(line))
+        return false;
+    const qsizetype eq = line.indexOf('=');
+    return eq >= 0 && SameName(line.first(eq), key);
+}
+
+bool IsBlankLine(QByteArrayView line) {
+    return TrimBlanks(line).isEmpty();
+}
+
+struct Located {
+    bool sectionFound = false;
+    std::optional<Line> keyLine;
+    qsizetype insertAt = 0; // where a missing key goes: after the section's last non-blank line
+};
+
+Located Locate(const QByteArray& text, const QString& section, const QString& key) {
+    Located found;
+    Lines lines(text);
+    bool inSection = false;
+    while (auto line = lines.next()) {
+        const QByteArrayView v = lines.view(*line);
+        if (auto name = SectionName(v)) {
+            if (inSection)
+                break; // the first matching section ends here
+            if (SameName(*name, section)) {
+                inSection = true;
+                found.sectionFound = true;
+                found.insertAt = line->nextLine;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (IsKeyLine(v, key)) {
+            found.keyLine = line;
+            return found;
+        }
+        if (!IsBlankLine(v))
+            found.insertAt = line->nextLine;
+    }
+    return found;
+}
+
+QByteArray LineEnding(const QByteArray& text) {
+    const qsizetype nl = text.indexOf('\n');
+    return nl > 0 && text[nl - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+// A value is one line: a line break in it would start a line of its own in the file.
+QByteArray OneLine(const QString& value) {
+    QString v = value;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v.toUtf8();
+}
+
+// The first count characters (a surrogate pair is one character) and how many there were.
+QString LeftChars(const QString& text, int count, int& chars) {
+    qsizetype units = 0;
+    chars = 0;
+    while (units < text.size() && chars < count) {
+        units += (text[units].isHighSurrogate() && units + 1 < text.size() &&
+                  text[units + 1].isLowSurrogate())
+                     ? 2
+                     : 1;
+        ++chars;
+    }
+    return text.left(units);
+}
+
+} // namespace
+
+QByteArray ProfileReadBytes(const QByteArray& text, const QString& section, const QString& key,
+                            const QString& def) {
+    const Located at = Locate(text, section, key);
+    if (!at.keyLine)
+        return def.toUtf8();
+    const QByteArrayView line =
+        QByteArrayView(text).sliced(at.keyLine->begin, at.keyLine->end - at.keyLine->begin);
+    return TrimBlanks(line.sliced(line.indexOf('=') + 1));
+}
+
+QByteArray ProfileWriteBytes(const QByteArray& text, const QString& section, const QString& key,
+                             const QString& value) {
+    const Located at = Locate(text, section, key);
+    const QByteArray eol = LineEnding(text);
+    const QByteArray v = OneLine(value);
+    QByteArray out;
+    if (at.keyLine) {
+        // The name and anything before the equals sign stay as the file spells them.
+        const qsizetype eq = text.indexOf('=', at.keyLine->begin);
+        out = text.left(eq + 1) + v + text.mid(at.keyLine->end);
+    } else if (at.sectionFound) {
+        QByteArray head = text.left(at.insertAt);
+        if (!head.isEmpty() && !head.endsWith('\n'))
+            head += eol;
+        out = head + key.toUtf8() + '=' + v + eol + text.mid(at.insertAt);
+    } else {
+        out = text;
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += eol;
+        out += '[' + section.toUtf8() + ']' + eol + key.toUtf8() + '=' + v + eol;
+    }
+    return out;
+}
+
+QString ProfileRead(const QString& text, const QString& section, const QString& key,
+                    const QString& def) {
+    return QString::fromUtf8(ProfileReadBytes(text.toUtf8(), section, key, def));
+}
+
+QString ProfileWrite(const QString& text, const QString& section, const QString& key,
+                     const QString& value) {
+    return QString::fromUtf8(ProfileWriteBytes(text.toUtf8(), section, key, value));
+}
+
+int GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
+                            QString& out, int size, const QString& fileName) {
+    QByteArray text;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        text = file.readAll();
+    const QString value = QString::fromUtf8(ProfileReadBytes(text, section, key, def));
+    // The buffer keeps one place for the terminating zero.
+    int copied = 0;
+    out = LeftChars(value, size - 1, copied);
+    return copied;
+}
+
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& fileName) {
+    QByteArray text;
+    const QFileInfo info(fileName);
+    const bool existed = info.exists();
+    if (existed) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return false; // rewriting a file we cannot read would lose its other lines
+        text = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+    }
+    QSaveFile save(fileName);
+    if (!save.open(QIODevice::WriteOnly))
+        return false;
+    // The file holds the password hash: a new one is for its owner's eyes only.
+    const QFileDevice::Permissions perms =
+        existed ? info.permissions() : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray out = ProfileWriteBytes(text, section, key, value);
+    if (!save.setPermissions(perms) || save.write(out) != out.size())
+        return false;
+    return save.commit();
+}
+
+} // namespace pelorix

@@ -1,0 +1,181 @@
+#include "single_instance.h"
+
+#include "traps.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelorix {
+
+namespace {
+
+constexpr int AnswerTimeoutMs = 5000;
+// A start that lost the race for the lock may find the winner not yet listening.
+constexpr int ConnectTimeoutMs = 3000;
+constexpr qsizetype MaxRequest = 4096;
+
+const QByteArray ActivateRequest("activate ");
+const QByteArray AnswerDone("ok\n");
+const QByteArray AnswerNone("none\n");
+
+// A folder only this user can enter: XDG_RUNTIME_DIR, or /tmp/pelorix-<uid>.
+QString PrivateFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::getuid())
+        return QString::fromLocal8Bit(runtime);
+    const QByteArray fallback = "/tmp/pelorix-" + QByteArray::number(::getuid());
+    ::mkdir(fallback.constData(), 0700);
+    if (::lstat(fallback.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+        ::chmod(fallback.constData(), 0700);
+        return QString::fromLocal8Bit(fallback);
+    }
+    return {}; // someone else owns it: no guard rather than one another user controls
+}
+
+QWidget* TopLevelWithCaption(const QString& caption) {
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget* w : widgets) {
+        if (w->isVisible() && w->windowTitle().compare(caption, Qt::CaseInsensitive) == 0)
+            return w;
+    }
+    return nullptr;
+}
+
+void Answer(QLocalSocket* socket) {
+    const QByteArray line = socket->readLine(MaxRequest).trimmed();
+    QByteArray reply = AnswerNone;
+    if (line.startsWith(ActivateRequest)) {
+        const QString caption = QString::fromUtf8(line.mid(ActivateRequest.size()));
+        if (QWidget* w = TopLevelWithCaption(caption)) {
+            if (w->isMinimized())
+                w->showNormal();
+            w->raise();
+            w->activateWindow();
+            reply = AnswerDone;
+        }
+    }
+    socket->write(reply);
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString name, QObject* parent)
+    : QObject(parent), name_(std::move(name)) {
+    if (name_.isEmpty())
+        name_ = QStringLiteral("pelorix");
+}
+
+SingleInstance::~SingleInstance() {
+    if (server_)
+        server_->close(); // removes the socket file
+    if (lockFd_ >= 0)
+        ::close(lockFd_); // releases the lock
+}
+
+bool SingleInstance::becomeFirst() {
+    if (server_)
+        return true;
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return true;
+    // The lock decides who is first; the kernel drops it when its holder dies, so a
+    // killed instance never blocks the next start.
+    const QByteArray lockPath = QFile::encodeName(folder + QLatin1Char('/') + name_ + ".lock");
+    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (err == EWOULDBLOCK)
+            return false;
+    }
+    const QString socketPath = folder + QLatin1Char('/') + name_ + ".sock";
+    if (lockFd_ < 0) {
+        // No lock to be had: fall back on the socket alone.
+        QLocalSocket probe;
+        probe.connectToServer(socketPath);
+        if (probe.waitForConnected(500))
+            return false;
+    }
+    // Holding the lock, any socket file left is stale.
+    QLocalServer::removeServer(socketPath);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socketPath))
+        return true; // still the only instance; later starts just will not find us
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        Guarded([this] {
+            while (QLocalSocket* socket = server_->nextPendingConnection()) {
+                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                auto answerWhenReady = [socket] {
+                    Guarded([socket] {
+                        if (socket->canReadLine() || socket->bytesAvailable() >= MaxRequest)
+                            Answer(socket);
+                    });
+                };
+                connect(socket, &QLocalSocket::readyRead, socket, answerWhenReady);
+                answerWhenReady();
+            }
+        });
+    });
+    return true;
+}
+
+bool SingleInstance::activateRunning(const QString& caption) {
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return false;
+    const QString socketPath = folder + QLatin1Char('/') + name_ + ".sock";
+    // An event loop rather than blocking waits, so that the answering side may even live
+    // in this same thread.
+    QLocalSocket socket;
+    QEventLoop loop;
+    QByteArray answer;
+    bool connected = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QTimer retry;
+    retry.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&retry, &QTimer::timeout, &socket,
+                     [&] { socket.connectToServer(socketPath); });
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] {
+        if (!connected)
+            retry.start(50);
+    });
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        connected = true;
+        deadline.start(AnswerTimeoutMs);
+        socket.write(ActivateRequest + caption.toUtf8() + '\n');
+    });
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        answer += socket.readAll();
+        if (answer.contains('\n'))
+            loop.quit();
+    });
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
+        answer += socket.readAll();
+        loop.quit();
+    });
+    deadline.start(ConnectTimeoutMs);
+    socket.connectToServer(socketPath);
+    loop.exec();
+    return answer == AnswerDone;
+}
+
+} // namespace pelorix
