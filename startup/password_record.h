@@ -1,13 +1,14 @@
 #pragma once
 // The password record: empty, or a salted PBKDF2-HMAC-SHA-256 hash. The clear password is
 // never kept.
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
 namespace pelorix {
 
 class PasswordRecord {
-public:
+  public:
     bool isEmpty() const { return encoded_.isEmpty(); }
     // "" or "pbkdf2-sha256$<count>$<32 hex salt>$<64 hex hash>"
     QString encoded() const { return encoded_; }
@@ -16,12 +17,16 @@ public:
     static std::optional<PasswordRecord> fromHashed(const QString& text);
     static PasswordRecord empty() { return {}; }
     // A fresh salt from the cryptographic random source; the empty text gives the empty record.
-    static PasswordRecord make(const QString& password, int iterations = 100000);
+    static PasswordRecord make(const QString& text, int iterations = 100000);
     bool verify(const QString& candidate) const;
 
-private:
+  private:
     QString encoded_;
 };
+
+// PBKDF2 with HMAC-SHA-256 (RFC 8018) over raw bytes; length bytes of derived key.
+QByteArray DerivePbkdf2Sha256(const QByteArray& secret, const QByteArray& salt, int iterations,
+                              int length);
 
 // The three operations on the global record `password`.
 bool PasswordIsSet();

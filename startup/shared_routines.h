@@ -2,6 +2,8 @@
 // Routines the windows share: error messages, centring, waiting, parking the pointer.
 #include "platform/traps.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace pelorix {

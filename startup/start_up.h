@@ -1,0 +1,17 @@
+#pragma once
+// The program's entry: one instance, the settings, setup or show, the settings again.
+#include <QString>
+
+namespace pelorix {
+
+// Caption of the setup dialog; a second start activates the window that bears it
+// (letter case aside, so the show window "Pelorix ScreenSaver" counts too).
+inline constexpr auto RunningCaption = "Pelorix Screensaver";
+
+// True when the argument text asks for the setup dialog: "/C" after trimming and upper-casing.
+bool IsSetupMode(const QString& argumentText);
+
+// Runs the program once through and returns its exit status. Needs the QApplication.
+int StartUp(const QString& argumentText);
+
+} // namespace pelorix
