@@ -1,0 +1,80 @@
+#include "scenes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Renders rows in parallel; each pixel is the mean of a fixed 3 x 3 grid of samples, which
+// keeps the fine filaments from flickering into harsh noise.
+void RenderRows(Canvas& canvas, const std::function<Rgb(double, double)>& shade) {
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int y = int(w); y < canvas.height(); y += int(workers))
+                for (int x = 0; x < canvas.width(); ++x) {
+                    Rgb sum;
+                    for (int sy = 0; sy < 3; ++sy)
+                        for (int sx = 0; sx < 3; ++sx)
+                            sum += shade(x + (sx + 0.5) / 3.0, y + (sy + 0.5) / 3.0);
+                    canvas.at(x, y) = sum * (1.0 / 9.0);
+                }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+}
+
+// Smooth (continuous) escape count, or a negative value inside the set.
+double Escape(std::complex<double> z, std::complex<double> c, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        z = z * z + c;
+        const double r2 = std::norm(z);
+        if (r2 > 1e6)
+            return i + 1.0 - std::log2(0.5 * std::log(r2));
+    }
+    return -1.0;
+}
+
+} // namespace
+
+Canvas PaintMandelbrot(std::uint64_t) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Gradient palette{{0.0, hex(0x000764)},    {0.16, hex(0x206bcb)},   {0.42, hex(0xedffff)},
+                           {0.6425, hex(0xffaa00)}, {0.8575, hex(0x300a02)}, {1.0, hex(0x000764)}};
+    const std::complex<double> centre(-0.7453, 0.1127);
+    const double span = 0.0125;
+    const double pixel = span / PictureWidth;
+    RenderRows(canvas, [&](double px, double py) {
+        const std::complex<double> c(centre.real() + (px - 320.0) * pixel,
+                                     centre.imag() - (py - 240.0) * pixel);
+        const double mu = Escape({0.0, 0.0}, c, 2500);
+        if (mu < 0.0)
+            return hex(0x02030c);
+        const double t = std::fmod(std::log(mu + 1.0) * 0.9 + 0.35, 1.0);
+        return palette.at(t);
+    });
+    return canvas;
+}
+
+Canvas PaintJulia(std::uint64_t) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Gradient palette{{0.0, hex(0x06031c)},  {0.28, hex(0x3b1c70)}, {0.52, hex(0x2fa0b5)},
+                           {0.72, hex(0xf4e6aa)}, {0.86, hex(0xe0703f)}, {1.0, hex(0x06031c)}};
+    const std::complex<double> c(-0.7269, 0.1889);
+    const double pixel = 3.1 / PictureWidth;
+    RenderRows(canvas, [&](double px, double py) {
+        const std::complex<double> z((px - 320.0) * pixel, (py - 240.0) * pixel);
+        const double mu = Escape(z, c, 800);
+        if (mu < 0.0)
+            return hex(0x07041a);
+        const double t = std::fmod(std::sqrt(mu) * 0.16, 1.0);
+        return palette.at(t);
+    });
+    return canvas;
+}

@@ -1,0 +1,250 @@
+#include "scenes.h"
+
+#include "random.h"
+
+#include <algorithm>
+#include <cmath>
+
+void PaintSkyRamp(Canvas& canvas, int horizon, const Gradient& ramp) {
+    for (int y = 0; y < std::min(horizon, canvas.height()); ++y) {
+        const Rgb c = ramp.at(double(y) / double(horizon));
+        for (int x = 0; x < canvas.width(); ++x)
+            canvas.at(x, y) = c;
+    }
+}
+
+void ScatterStars(Canvas& canvas, std::uint64_t seed, int count, int lowest) {
+    Random random(seed);
+    for (int i = 0; i < count; ++i) {
+        const double x = random.range(0.0, canvas.width());
+        const double y = lowest * std::pow(random.uniform(), 1.3);
+        const double fade = 1.0 - smoothstep(0.5 * lowest, double(lowest), y);
+        const double brightness = std::pow(random.uniform(), 3.0) * fade;
+        const double hue = random.uniform();
+        const Rgb tint = hue < 0.3 ? hex(0xFFE6C8) : (hue < 0.7 ? hex(0xFFFFFF) : hex(0xCFDFFF));
+        canvas.addStar(x, y, 0.15 + 0.85 * brightness, tint);
+    }
+}
+
+void FillRidge(Canvas& canvas, const Noise& noise, double offset, double base, double height,
+               double scale, Rgb colour, Rgb rim) {
+    for (int x = 0; x < canvas.width(); ++x) {
+        const double u = x / scale + offset;
+        const double ridge = noise.ridged(u, offset * 0.37, 6);
+        const double swell = 0.5 + 0.5 * noise.at(u * 0.3, offset + 3.1);
+        const double top = base - height * (0.25 + 0.75 * ridge * ridge) * (0.55 + 0.45 * swell);
+        for (int y = std::max(0, int(top) - 1); y < canvas.height(); ++y) {
+            const double coverage = clamp01(y + 1.0 - top);
+            const double below = y - top;
+            const Rgb c = mix(rim, colour, smoothstep(0.0, 18.0, below));
+            canvas.blend(x, y, c, coverage);
+            if (y > base + 2)
+                break;
+        }
+    }
+}
+
+void ReflectInWater(Canvas& canvas, const Noise& noise, int horizon, Rgb water, double strength) {
+    const Canvas above = canvas;
+    const int depthRange = canvas.height() - horizon;
+    for (int y = horizon; y < canvas.height(); ++y) {
+        const double d = y - horizon + 0.5;
+        const double near = d / depthRange;
+        // Ripples grow towards the viewer; far off the water is a mirror.
+        const double v = 900.0 / (d + 25.0);
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double wobble = noise.fbm(x / 70.0, v, 3, 0.0) * (0.5 + 10.0 * near);
+            const double sy = horizon - d - wobble * 0.6;
+            const Rgb mirrored = above.sample(x + wobble * 0.6, sy);
+            const double keep = strength * (1.0 - 0.35 * near);
+            canvas.at(x, y) = mix(water, mirrored, keep);
+        }
+    }
+}
+
+void DrawPine(Canvas& canvas, double cx, double baseY, double height, Rgb colour) {
+    const double top = baseY - height;
+    const double halfBase = height * 0.23;
+    for (int y = std::max(0, int(top)); y < std::min(canvas.height(), int(baseY) + 2); ++y) {
+        const double t = clamp01((y + 0.5 - top) / height);
+        const double tier = std::fmod(t * 6.0 + 0.3, 1.0);
+        double half = halfBase * (0.08 + 0.92 * t) * (0.55 + 0.45 * tier);
+        half = std::max(half, height * 0.02); // the trunk
+        const double vertical = clamp01(y + 1.0 - top);
+        for (int x = int(cx - half) - 1; x <= int(cx + half) + 1; ++x) {
+            const double coverage = clamp01(half - std::abs(x + 0.5 - cx) + 0.5) * vertical;
+            canvas.blend(x, y, colour, coverage);
+        }
+    }
+}
+
+Canvas PaintMountainLake(std::uint64_t seed) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Noise noise(seed);
+    const int horizon = 318;
+    const Gradient sky{{0.0, hex(0x161a3f)},  {0.32, hex(0x35306a)}, {0.58, hex(0x7c4a7f)},
+                       {0.80, hex(0xd9776a)}, {0.93, hex(0xf4b07a)}, {1.0, hex(0xfbd49a)}};
+    PaintSkyRamp(canvas, horizon, sky);
+    ScatterStars(canvas, seed + 1, 120, 120);
+
+    // Thin evening clouds, lit from below by the set sun.
+    for (int y = 30; y < 250; ++y) {
+        const double band = smoothstep(30.0, 90.0, y) * (1.0 - smoothstep(190.0, 250.0, y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double n = noise.fbm(x / 240.0 + 4.0, y / 26.0, 5, 1.0 / 240.0);
+            const double density = smoothstep(0.05, 0.75, n) * band;
+            const double warm = smoothstep(60.0, 240.0, y);
+            const Rgb lit = mix(hex(0x8a5a8e), hex(0xffb48c), warm);
+            canvas.blend(x, y, lit, density * 0.75);
+        }
+    }
+    canvas.addGlow(410.0, horizon - 8.0, 140.0, hex(0xffa060) * 0.22);
+    canvas.addGlow(410.0, horizon - 4.0, 40.0, hex(0xffd8a0) * 0.35);
+
+    FillRidge(canvas, noise, 11.0, horizon + 2.0, 150.0, 230.0, hex(0x6e5488), hex(0xb77f98));
+    FillRidge(canvas, noise, 23.0, horizon + 2.0, 95.0, 160.0, hex(0x3b2f5e), hex(0x7a5a86));
+    FillRidge(canvas, noise, 37.0, horizon + 2.0, 45.0, 110.0, hex(0x1e1a36), hex(0x3a2f55));
+
+    ReflectInWater(canvas, noise, horizon, hex(0x1a1c3c), 0.8);
+    // The glow of the sky along the water under the sun.
+    for (int y = horizon; y < canvas.height(); ++y) {
+        const double d = y - horizon + 0.5;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double spread = 14.0 + 0.5 * d;
+            const double column = std::exp(-std::pow((x - 410.0) / spread, 2.0));
+            const double shimmer = 0.5 + 0.5 * noise.fbm(x / 9.0, 700.0 / (d + 10.0), 2);
+            canvas.at(x, y) += hex(0xffc080) * (0.22 * column * shimmer * std::exp(-d / 110.0));
+        }
+    }
+
+    // A dark near shore with a few pines on the left.
+    Random random(seed + 2);
+    for (int x = 0; x < canvas.width(); ++x) {
+        const double edge = 440.0 + 26.0 * noise.fbm(x / 160.0, 9.0, 3) + 0.1 * x;
+        for (int y = int(edge) - 1; y < canvas.height(); ++y)
+            canvas.blend(x, y, hex(0x0d0c1a), clamp01(y + 1.0 - edge));
+    }
+    const double pines[][2] = {{28, 120}, {58, 92},  {84, 140}, {112, 84},
+                               {138, 70}, {600, 64}, {622, 86}};
+    for (const auto& pine : pines) {
+        const double x = pine[0] + random.range(-4.0, 4.0);
+        const double base = 440.0 + 26.0 * noise.fbm(x / 160.0, 9.0, 3) + 0.1 * x + 4.0;
+        DrawPine(canvas, x, base, pine[1], hex(0x0d0c1a));
+    }
+    return canvas;
+}
+
+Canvas PaintSeascape(std::uint64_t seed) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Noise noise(seed);
+    const int horizon = 262;
+    const double sunX = 300.0;
+    const double sunY = horizon - 34.0;
+    const Gradient sky{{0.0, hex(0x1b2a55)},
+                       {0.40, hex(0x4a4a86)},
+                       {0.68, hex(0xa8688e)},
+                       {0.88, hex(0xf2956a)},
+                       {1.0, hex(0xffcf8e)}};
+    PaintSkyRamp(canvas, horizon, sky);
+    canvas.addGlow(sunX, sunY, 120.0, hex(0xff9a5a) * 0.25);
+    canvas.addGlow(sunX, sunY, 36.0, hex(0xffd9a0) * 0.45);
+    // The sun's disc, soft-edged.
+    for (int y = int(sunY) - 30; y < int(sunY) + 30; ++y)
+        for (int x = int(sunX) - 30; x < int(sunX) + 30; ++x) {
+            const double r = std::hypot(x + 0.5 - sunX, y + 0.5 - sunY);
+            canvas.blend(x, y, hex(0xfff0cf), smoothstep(23.0, 21.0, r));
+        }
+    // Long bands of cloud drifting across the sun.
+    for (int y = 40; y < horizon; ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double n = noise.fbm(x / 420.0, y / 14.0 + 50.0, 5, 1.0 / 420.0);
+            const double density = smoothstep(0.2, 0.8, n) * smoothstep(40.0, 110.0, y) *
+                                   (1.0 - smoothstep(horizon - 50.0, horizon - 12.0, y));
+            const double nearSun = std::exp(-std::pow(std::hypot(x - sunX, y - sunY) / 160.0, 2));
+            const Rgb colour = mix(hex(0x4b3464), hex(0xff9f6e), 0.25 + 0.75 * nearSun);
+            canvas.blend(x, y, colour, density * 0.85);
+        }
+    }
+
+    // The sea: perspective waves whose tilt picks the reflected sky.
+    const Canvas sky2 = canvas;
+    for (int y = horizon; y < canvas.height(); ++y) {
+        const double d = y - horizon + 0.5;
+        const double z = 260.0 / d; // distance of this row's water
+        const double footprint = z / 320.0;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double wx = (x - 320.0) * z / 320.0;
+            const double h0 = noise.fbm(wx * 0.9, z * 2.4, 5, footprint * 0.9);
+            const double hx = noise.fbm(wx * 0.9 + 0.05, z * 2.4, 5, footprint * 0.9);
+            const double hz = noise.fbm(wx * 0.9, z * 2.4 + 0.05, 5, footprint * 0.9);
+            const double slopeX = (hx - h0) / 0.05;
+            const double slopeZ = (hz - h0) / 0.05;
+            const double tilt = std::min(d, 60.0);
+            const double sx = x + slopeX * tilt * 0.25;
+            const double sy =
+                std::clamp(horizon - d * 0.9 - slopeZ * tilt * 0.35 - 1.0, 0.0, horizon - 1.0);
+            const Rgb reflected = sky2.sample(sx, sy);
+            const double fresnel = 0.45 + 0.5 * std::pow(1.0 - clamp01(d / 220.0), 3.0);
+            const Rgb deep = mix(hex(0x142a4a), hex(0x0b1630), clamp01(d / 218.0));
+            canvas.at(x, y) = mix(deep, reflected, fresnel);
+        }
+    }
+    return canvas;
+}
+
+Canvas PaintDunes(std::uint64_t seed) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Noise noise(seed);
+    const int horizon = 236;
+    const double sunX = 130.0;
+    const double sunY = 150.0;
+    const Gradient sky{
+        {0.0, hex(0x3465a0)}, {0.45, hex(0x86afd0)}, {0.82, hex(0xe9d2ae)}, {1.0, hex(0xf6d7a2)}};
+    PaintSkyRamp(canvas, canvas.height(), sky);
+    canvas.addGlow(sunX, sunY, 160.0, hex(0xffd9a0) * 0.28);
+    canvas.addGlow(sunX, sunY, 28.0, hex(0xfff4dc) * 0.8);
+    canvas.addGlow(sunX, sunY, 10.0, hex(0xffffff) * 0.8);
+
+    struct Layer {
+        double base, height, scale;
+        Rgb lit, shade;
+    };
+    const Layer layers[] = {
+        {horizon + 8.0, 34.0, 140.0, hex(0xe8b890), hex(0xc39a94)},
+        {horizon + 58.0, 52.0, 190.0, hex(0xecab72), hex(0xa86f62)},
+        {horizon + 120.0, 70.0, 240.0, hex(0xf0a35c), hex(0x96553f)},
+        {horizon + 200.0, 90.0, 300.0, hex(0xf39a4c), hex(0x7e3f2c)},
+        {horizon + 290.0, 110.0, 380.0, hex(0xf29446), hex(0x6a3222)},
+    };
+    int index = 0;
+    for (const Layer& layer : layers) {
+        const double off = 13.0 * (index + 1);
+        auto crest = [&](double x) {
+            const double n = noise.fbm(x / layer.scale + off, off, 3);
+            const double sharp = 1.0 - std::abs(n);
+            return layer.base - layer.height * sharp * sharp;
+        };
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double top = crest(x + 0.5);
+            const double slope = (crest(x + 2.0) - crest(x - 1.0)) / 3.0;
+            // Faces rising towards the right look back at the low sun on the left.
+            const double light = smoothstep(-0.05, 0.25, -slope);
+            for (int y = std::max(0, int(top) - 1); y < canvas.height(); ++y) {
+                const double below = y - top;
+                const double fade = smoothstep(0.0, 60.0 + layer.height, below);
+                const double ripple =
+                    index >= 2
+                        ? 0.04 *
+                              std::sin((y + 9.0 * noise.at(x / 60.0, y / 40.0)) * 0.45 + x * 0.05) *
+                              smoothstep(4.0, 30.0, below)
+                        : 0.0;
+                const double lit = clamp01(light + (0.45 - light) * fade * 0.6 + ripple);
+                Rgb c = mix(layer.shade, layer.lit, lit);
+                c = mix(c, hex(0xefd3b0), 0.35 * std::exp(-index * 0.8)); // haze far off
+                canvas.blend(x, y, c, clamp01(y + 1.0 - top));
+            }
+        }
+        ++index;
+    }
+    return canvas;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "canvas.h"
+#include "noise.h"
+
+#include <cstdint>
+
+// Every full picture is 640 x 480, the size the show lays its pictures out for.
+inline constexpr int PictureWidth = 640;
+inline constexpr int PictureHeight = 480;
+
+// Landscapes (landscapes.cpp).
+Canvas PaintMountainLake(std::uint64_t seed);
+Canvas PaintSeascape(std::uint64_t seed);
+Canvas PaintDunes(std::uint64_t seed);
+
+// Skies and light (skies.cpp).
+Canvas PaintCloudSky(std::uint64_t seed);
+Canvas PaintAurora(std::uint64_t seed);
+Canvas PaintNebula(std::uint64_t seed);
+Canvas PaintLightRibbons(std::uint64_t seed);
+
+// Fractals (fractals.cpp).
+Canvas PaintMandelbrot(std::uint64_t seed);
+Canvas PaintJulia(std::uint64_t seed);
+
+// Building blocks shared by several scenes.
+// A vertical sky ramp from top to `horizon` (rows below the horizon are left alone).
+void PaintSkyRamp(Canvas& canvas, int horizon, const Gradient& ramp);
+// Scatters soft stars over the rows above `lowest`, thinning out towards it.
+void ScatterStars(Canvas& canvas, std::uint64_t seed, int count, int lowest);
+// Fills the rows below a ridge line with `colour`, edges smoothed, lighter towards the crest.
+void FillRidge(Canvas& canvas, const Noise& noise, double offset, double base, double height,
+               double scale, Rgb colour, Rgb rim);
+// Mirrors everything above `horizon` into calm water below it, with gentle ripples.
+void ReflectInWater(Canvas& canvas, const Noise& noise, int horizon, Rgb water, double strength);
+// A pine tree silhouette standing on `baseY`.
+void DrawPine(Canvas& canvas, double cx, double baseY, double height, Rgb colour);

@@ -1,0 +1,220 @@
+#include "scenes.h"
+
+#include "random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Soft highlights: light adds up without clipping to a flat white.
+void ToneMap(Canvas& canvas, double exposure) {
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            Rgb& p = canvas.at(x, y);
+            p = {1.0 - std::exp(-p.r * exposure), 1.0 - std::exp(-p.g * exposure),
+                 1.0 - std::exp(-p.b * exposure)};
+        }
+}
+
+} // namespace
+
+Canvas PaintCloudSky(std::uint64_t seed) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Noise noise(seed);
+    const int horizon = 392;
+    const Gradient sky{
+        {0.0, hex(0x2a5a9a)}, {0.5, hex(0x5f95cc)}, {0.85, hex(0xa9c9e2)}, {1.0, hex(0xdde8ee)}};
+    PaintSkyRamp(canvas, canvas.height(), sky);
+    const double sunX = 500.0;
+    const double sunY = 70.0;
+    canvas.addGlow(sunX, sunY, 150.0, hex(0xfff0d0) * 0.25);
+    canvas.addGlow(sunX, sunY, 24.0, hex(0xffffff) * 0.6);
+
+    // A layer of cloud seen from below: rows nearer the horizon look further away.
+    for (int y = 0; y < horizon; ++y) {
+        const double t = 150.0 / (horizon - y + 2.0);
+        const double footprint = std::max(t / 320.0, t * t / 150.0);
+        const double haze = smoothstep(0.55, 1.0, double(y) / horizon);
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double u = (x - 320.0) * t / 320.0 + 3.0;
+            const double v = t * 1.3 + 1.0;
+            auto density = [&](double du, double dv) {
+                const double wu = noise.fbm(u * 0.6 + du, v * 0.6 + dv + 40.0, 3, footprint * 0.6);
+                const double wv = noise.fbm(u * 0.6 + du + 9.0, v * 0.6 + dv, 3, footprint * 0.6);
+                return noise.fbm(u * 1.1 + du + 0.5 * wu, v * 1.1 + dv + 0.5 * wv, 6, footprint);
+            };
+            const double d = density(0.0, 0.0);
+            const double cover = smoothstep(-0.05, 0.55, d);
+            if (cover <= 0.0)
+                continue;
+            // Lit where the cloud thins towards the sun, shaded where it thickens.
+            const double toward = density(0.06 * (sunX - x) / 320.0, -0.06);
+            const double lit = clamp01(0.55 + (d - toward) * 3.0);
+            const Rgb shade = mix(hex(0x7c8aa8), hex(0xb5c0d2), haze);
+            const Rgb bright = hex(0xfffbf2);
+            Rgb c = mix(shade, bright, lit);
+            c = mix(c, hex(0xe4ecf0), haze * 0.7);
+            canvas.blend(x, y, c, cover * (1.0 - 0.6 * haze));
+        }
+    }
+    // Faraway hills under the clouds.
+    FillRidge(canvas, noise, 71.0, horizon + 18.0, 40.0, 260.0, hex(0x5e7f86), hex(0x9db6bf));
+    FillRidge(canvas, noise, 83.0, 490.0, 90.0, 320.0, hex(0x3d6257), hex(0x6e8f7a));
+    return canvas;
+}
+
+Canvas PaintAurora(std::uint64_t seed) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Noise noise(seed);
+    const int horizon = 372;
+    const Gradient sky{{0.0, hex(0x02040c)}, {0.6, hex(0x061525)}, {1.0, hex(0x0c2b38)}};
+    PaintSkyRamp(canvas, canvas.height(), sky);
+    ScatterStars(canvas, seed + 5, 420, horizon);
+
+    // Two curtains of light: a sharp lower hem, rays fading upwards, folds drifting sideways.
+    Canvas light(PictureWidth, PictureHeight);
+    for (int k = 0; k < 2; ++k) {
+        const double base = k == 0 ? 215.0 : 270.0;
+        const double strength = k == 0 ? 0.9 : 0.6;
+        for (int y = 0; y < horizon; ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const double fold = 60.0 * noise.fbm(x / 260.0 + 7.0 * k, y / 380.0, 3);
+                const double xs = x + fold;
+                const double hem = base + 55.0 * noise.fbm(xs / 300.0 + 3.0 * k, 1.5 * k, 3);
+                const double above = hem - y;
+                double glow = above > 0 ? std::exp(-above / (70.0 + 30.0 * k))
+                                        : std::exp(-(above * above) / 60.0);
+                const double rays = 0.55 + 0.45 * noise.fbm(xs / 11.0, y / 300.0 + k, 2);
+                const double envelope = smoothstep(-0.35, 0.35, noise.fbm(xs / 340.0, 5.0 + k, 2));
+                glow *= rays * envelope * strength;
+                const Rgb colour =
+                    mix(hex(0x35ff9a), hex(0x9a4cff), smoothstep(30.0, 170.0, above));
+                light.at(x, y) += colour * glow;
+            }
+        }
+    }
+    for (int y = 0; y < horizon; ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const Rgb l = light.at(x, y);
+            canvas.at(x, y) = screen(canvas.at(x, y), l * 0.75);
+        }
+
+    // Far hills, a still lake that holds the lights, a snowy bank with pines in front.
+    FillRidge(canvas, noise, 91.0, horizon + 2.0, 36.0, 150.0, hex(0x0a1620), hex(0x163036));
+    ReflectInWater(canvas, noise, horizon, hex(0x03080e), 0.7);
+    Random random(seed + 6);
+    auto bank = [&](double x) { return 410.0 + 20.0 * noise.fbm(x / 180.0, 40.0, 3) - 0.02 * x; };
+    for (int x = 0; x < canvas.width(); ++x) {
+        const double edge = bank(x);
+        for (int y = int(edge) - 1; y < canvas.height(); ++y) {
+            const double below = y - edge;
+            const double n = noise.fbm(x / 90.0, y / 30.0 + 60.0, 4);
+            Rgb snow = mix(hex(0x3f5f6a), hex(0x1c2d38), smoothstep(0.0, 70.0, below));
+            snow = snow + hex(0x1d5a45) * (0.25 * (1.0 - smoothstep(0.0, 50.0, below)));
+            snow = snow * (0.9 + 0.12 * n);
+            canvas.blend(x, y, snow, clamp01(y + 1.0 - edge));
+        }
+    }
+    const double pines[][2] = {{18, 150}, {44, 118},  {70, 96},   {92, 74}, {520, 66},
+                               {548, 92}, {578, 130}, {612, 112}, {634, 84}};
+    for (const auto& pine : pines) {
+        const double x = pine[0] + random.range(-3.0, 3.0);
+        DrawPine(canvas, x, bank(x) + 6.0, pine[1], hex(0x03070b));
+    }
+    return canvas;
+}
+
+Canvas PaintNebula(std::uint64_t seed) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    const Noise noise(seed);
+    const Noise tint(seed + 11);
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double u = x / 230.0;
+            const double v = y / 230.0;
+            const double wu = noise.fbm(u + 4.0, v, 4);
+            const double wv = noise.fbm(u, v + 8.0, 4);
+            const double gas = noise.fbm(u + 0.9 * wu, v + 0.9 * wv, 7, 1.0 / 230.0);
+            const double dust = noise.fbm(u * 1.7 + 20.0, v * 1.7, 6, 1.0 / 130.0);
+            const double hue = tint.fbm(u * 0.7, v * 0.7, 3);
+            // A diagonal river of gas across the frame.
+            const double band = std::exp(-std::pow((y - 0.45 * x - 100.0) / 170.0, 2.0));
+            double density = smoothstep(-0.5, 0.9, gas) * (0.35 + 0.65 * band);
+            density = std::pow(density, 1.7);
+            Rgb colour = mix(hex(0xb03a7a), hex(0x2a9fb2), smoothstep(-0.45, 0.45, hue));
+            colour = mix(colour, hex(0xf5b46a), smoothstep(0.55, 0.95, density));
+            Rgb p = hex(0x03040b) + colour * (1.15 * density);
+            p = p * (1.0 - 0.75 * smoothstep(0.05, 0.6, dust) * band);
+            canvas.at(x, y) = p;
+        }
+    }
+    ScatterStars(canvas, seed + 12, 900, canvas.height());
+    Random random(seed + 13);
+    for (int i = 0; i < 10; ++i) {
+        const double x = random.range(20.0, 620.0);
+        const double y = random.range(20.0, 460.0);
+        const Rgb tintColour = i % 3 == 0 ? hex(0xffe2c0) : hex(0xd8e6ff);
+        canvas.addGlow(x, y, 1.1, tintColour * 0.9);
+        canvas.addGlow(x, y, 6.0, tintColour * 0.10);
+        canvas.addGlow(x, y, 18.0, tintColour * 0.03);
+    }
+    return canvas;
+}
+
+Canvas PaintLightRibbons(std::uint64_t seed) {
+    Canvas canvas(PictureWidth, PictureHeight);
+    Random random(seed);
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double t = double(y) / canvas.height();
+            const double r = std::hypot(x - 320.0, y - 260.0) / 420.0;
+            canvas.at(x, y) = mix(hex(0x1a0c26), hex(0x07040c), clamp01(0.4 * t + 0.8 * r)) * 1.0;
+        }
+    // Out-of-focus lights, large and faint at the back, small and clear in front.
+    const Rgb tones[] = {hex(0xffc46a), hex(0xff8a5c), hex(0xff6f9a), hex(0x8a7aff), hex(0x5ad0d8)};
+    for (int i = 0; i < 60; ++i) {
+        const double cx = random.range(-20.0, 660.0);
+        const double cy = random.range(-20.0, 500.0);
+        const double radius = random.range(8.0, 46.0);
+        const double alpha = 0.05 + 0.12 * random.uniform() * (46.0 / (radius + 20.0));
+        const Rgb colour = tones[random.below(5)];
+        for (int y = std::max(0, int(cy - radius - 2)); y < std::min(480, int(cy + radius + 2));
+             ++y)
+            for (int x = std::max(0, int(cx - radius - 2)); x < std::min(640, int(cx + radius + 2));
+                 ++x) {
+                const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                const double disc = smoothstep(radius + 1.2, radius - 1.2, r);
+                const double rim = 1.0 + 0.35 * smoothstep(radius * 0.6, radius, r);
+                canvas.at(x, y) += colour * (alpha * disc * rim);
+            }
+    }
+    // Ribbons of light sweeping across: a bright thin core in a wide soft glow.
+    struct Ribbon {
+        double y, a1, f1, p1, a2, f2, p2, width;
+        Rgb from, to;
+    };
+    const Ribbon ribbons[] = {
+        {250.0, 70.0, 0.0095, 0.4, 25.0, 0.021, 1.3, 3.0, hex(0xffd27a), hex(0xff6f9a)},
+        {265.0, 55.0, 0.0110, 2.2, 30.0, 0.017, 0.2, 2.2, hex(0xff9a6a), hex(0xa37bff)},
+        {230.0, 85.0, 0.0080, 4.1, 20.0, 0.026, 2.8, 1.6, hex(0x7ad8e0), hex(0xffc46a)},
+    };
+    for (const Ribbon& ribbon : ribbons) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double cy = ribbon.y + ribbon.a1 * std::sin(x * ribbon.f1 + ribbon.p1) +
+                              ribbon.a2 * std::sin(x * ribbon.f2 + ribbon.p2);
+            const double w =
+                std::max(1.3, ribbon.width * (0.8 + 0.5 * std::sin(x * 0.006 + ribbon.p2)));
+            const Rgb colour = mix(ribbon.from, ribbon.to, x / 640.0);
+            for (int y = 0; y < canvas.height(); ++y) {
+                const double dy = y + 0.5 - cy;
+                const double core = std::exp(-(dy * dy) / (2.0 * w * w));
+                const double halo = std::exp(-(dy * dy) / (2.0 * 900.0));
+                canvas.at(x, y) += colour * (0.9 * core + 0.12 * halo);
+            }
+        }
+    }
+    ToneMap(canvas, 1.25);
+    return canvas;
+}
