@@ -179,9 +179,11 @@ QByteArray ProfileWriteBytes(const QByteArray& text, const QString& section, con
     const QByteArray v = OneLine(value);
     QByteArray out;
     if (at.keyLine) {
-        // The name and anything before the equals sign stay as the file spells them.
-        const qsizetype eq = text.indexOf('=', at.keyLine->begin);
-        out = text.left(eq + 1) + v + text.mid(at.keyLine->end);
+        // The name, the equals sign and the blanks around them stay as the file spells them.
+        qsizetype valueAt = text.indexOf('=', at.keyLine->begin) + 1;
+        while (valueAt < at.keyLine->end && IsBlank(text[valueAt]))
+            ++valueAt;
+        out = text.left(valueAt) + v + text.mid(at.keyLine->end);
     } else if (at.sectionFound) {
         QByteArray head = text.left(at.insertAt);
         if (!head.isEmpty() && !head.endsWith('\n'))

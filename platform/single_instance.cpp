@@ -45,6 +45,20 @@ QString PrivateFolder() {
     return {}; // someone else owns it: no guard rather than one another user controls
 }
 
+QString LockPath(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+// Whether some process holds the lock, that is, whether an instance runs or is starting.
+bool LockHeld(const QString& lockPath) {
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 QWidget* TopLevelWithCaption(const QString& caption) {
     const auto widgets = QApplication::topLevelWidgets();
     for (QWidget* w : widgets) {
@@ -95,7 +109,7 @@ bool SingleInstance::becomeFirst() {
         return true;
     // The lock decides who is first; the kernel drops it when its holder dies, so a
     // killed instance never blocks the next start.
-    const QByteArray lockPath = QFile::encodeName(folder + QLatin1Char('/') + name_ + ".lock");
+    const QByteArray lockPath = QFile::encodeName(LockPath(folder, name_));
     lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
@@ -141,22 +155,32 @@ bool SingleInstance::activateRunning(const QString& caption) {
     if (folder.isEmpty())
         return false;
     const QString socketPath = folder + QLatin1Char('/') + name_ + ".sock";
+    const QString lockPath = LockPath(folder, name_);
     // An event loop rather than blocking waits, so that the answering side may even live
     // in this same thread.
     QLocalSocket socket;
     QEventLoop loop;
     QByteArray answer;
     bool connected = false;
+    bool finished = false;
+    const auto finish = [&] {
+        finished = true;
+        loop.quit();
+    };
     QTimer deadline;
     deadline.setSingleShot(true);
     QTimer retry;
     retry.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
     QObject::connect(&retry, &QTimer::timeout, &socket,
                      [&] { socket.connectToServer(socketPath); });
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] {
-        if (!connected)
-            retry.start(50);
+        if (connected)
+            return;
+        if (LockHeld(lockPath))
+            retry.start(50); // it is starting and not yet listening
+        else
+            finish();
     });
     QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
         connected = true;
@@ -166,15 +190,16 @@ bool SingleInstance::activateRunning(const QString& caption) {
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         answer += socket.readAll();
         if (answer.contains('\n'))
-            loop.quit();
+            finish();
     });
     QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
         answer += socket.readAll();
-        loop.quit();
+        finish();
     });
     deadline.start(ConnectTimeoutMs);
     socket.connectToServer(socketPath);
-    loop.exec();
+    if (!finished)
+        loop.exec();
     return answer == AnswerDone;
 }
 
