@@ -19,11 +19,29 @@ struct EffectFrame {
     std::uint32_t seed = 1;
 };
 
-// Draws one frame of effect number `effect`; numbers outside 0..113 behave as 0.
+// Draws one frame of effect number `effect`; numbers outside 0..113 behave as 0, 51 as 0 and
+// 88 as 86. Effect 0 has no in-between frames: any progress above 0 shows the whole picture
+// (entry) or none of it (exit).
 void DrawEffectFrame(int effect, const EffectFrame& frame);
 
 // The distance in pixels the effect travels over a picture of this size; the number of passes
-// of a transition is this extent divided by the grain, rounded up.
+// of a transition is this extent divided by the grain, rounded up. 0 for effect 0 (and the
+// numbers that behave as 0): the final state is drawn at once.
 int EffectExtent(int effect, QSize size);
+
+// Builds the per-size (and, for random effects, per-seed) maps an effect draws from, so that
+// the passes themselves only copy pixels. Calling it is optional (the first frame builds what
+// is missing); a transition calls it before its first pass to keep that pass as quick as the
+// others.
+void PrepareEffect(int effect, QSize size, std::uint32_t seed);
+
+struct EffectTraits {
+    // The picture appears in place, pixel by pixel, without moving: the covered area only grows
+    // during an entry (and only shrinks during an exit).
+    bool uncoversInPlace = false;
+    // Frames depend on the seed.
+    bool random = false;
+};
+EffectTraits EffectTraitsOf(int effect);
 
 } // namespace pelorix

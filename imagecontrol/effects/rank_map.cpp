@@ -1,0 +1,87 @@
+#include "imagecontrol/effects/rank_map.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <mutex>
+
+namespace pelorix::effects {
+
+RankGrid::RankGrid(QSize pictureSize, Orientation orientation, std::uint32_t seed)
+    : w_(orientation.transpose ? pictureSize.height() : pictureSize.width()),
+      h_(orientation.transpose ? pictureSize.width() : pictureSize.height()),
+      pictureWidth_(pictureSize.width()), pictureHeight_(pictureSize.height()),
+      orientation_(orientation), seed_(seed),
+      ranks_(static_cast<std::size_t>(pictureSize.width()) *
+                 static_cast<std::size_t>(pictureSize.height()),
+             0.0f) {}
+
+namespace {
+
+RankMap BuildRankMap(RankPrototype prototype, Orientation orientation, bool reverse, QSize size,
+                     std::uint32_t seed) {
+    RankGrid grid(size, orientation, seed);
+    prototype(grid);
+    const std::vector<float>& ranks = grid.ranks();
+    const float top = ranks.empty() ? 0.0f : *std::max_element(ranks.begin(), ranks.end());
+    const float scale = top > 0 ? 65536.0f / top : 0.0f;
+    RankMap map(ranks.size());
+    for (std::size_t i = 0; i < ranks.size(); ++i) {
+        const float q = std::min(65535.0f, std::floor(std::max(0.0f, ranks[i]) * scale));
+        const auto rank = static_cast<std::uint16_t>(q);
+        map[i] = reverse ? static_cast<std::uint16_t>(65535 - rank) : rank;
+    }
+    return map;
+}
+
+struct CacheEntry {
+    int effect;
+    QSize size;
+    std::uint32_t seed;
+    RankMap map;
+};
+
+constexpr std::size_t CacheCapacity = 6;
+
+} // namespace
+
+const RankMap& CachedRankMap(int effect, RankPrototype prototype, Orientation orientation,
+                             bool reverse, QSize size, std::uint32_t seed) {
+    static std::mutex guard;
+    static std::list<CacheEntry> cache; // most recently used first
+    std::lock_guard lock(guard);
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->effect == effect && it->size == size && it->seed == seed) {
+            cache.splice(cache.begin(), cache, it);
+            return cache.front().map;
+        }
+    }
+    cache.push_front(
+        {effect, size, seed, BuildRankMap(prototype, orientation, reverse, size, seed)});
+    if (cache.size() > CacheCapacity)
+        cache.pop_back();
+    return cache.front().map;
+}
+
+void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool entry,
+                double progress) {
+    const int w = picture.width();
+    const int h = picture.height();
+    const auto threshold =
+        static_cast<std::uint32_t>(std::lround(std::clamp(progress, 0.0, 1.0) * 65536.0));
+    // Exit keeps the pixels whose rank is at or above the threshold: flipping every mask bit
+    // turns "below" into "not below" without a branch in the loop.
+    const std::uint32_t flip = entry ? 0u : ~0u;
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+        auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        const std::uint16_t* rank = map.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t below = 0u - static_cast<std::uint32_t>(rank[x] < threshold);
+            dst[x] = src[x] & (below ^ flip);
+        }
+    }
+}
+
+} // namespace pelorix::effects
