@@ -56,7 +56,7 @@ Canvas PaintMandelbrot(std::uint64_t) {
         const double mu = Escape({0.0, 0.0}, c, 2500);
         if (mu < 0.0)
             return hex(0x02030c);
-        const double t = std::fmod(std::log(mu + 1.0) * 0.9 + 0.35, 1.0);
+        const double t = std::fmod(std::log(mu + 1.0) * 0.9 + 0.02, 1.0);
         return palette.at(t);
     });
     return canvas;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 void PaintSkyRamp(Canvas& canvas, int horizon, const Gradient& ramp) {
     for (int y = 0; y < std::min(horizon, canvas.height()); ++y) {
@@ -27,17 +28,30 @@ void ScatterStars(Canvas& canvas, std::uint64_t seed, int count, int lowest) {
 }
 
 void FillRidge(Canvas& canvas, const Noise& noise, double offset, double base, double height,
-               double scale, Rgb colour, Rgb rim) {
-    for (int x = 0; x < canvas.width(); ++x) {
+               double scale, Rgb colour, Rgb mist) {
+    // Ridge detail stops at a few pixels: finer crests would only flicker.
+    const int octaves = std::clamp(int(std::log2(scale / 5.0)) + 1, 2, 6);
+    const int w = canvas.width();
+    std::vector<double> top(size_t(w) + 2);
+    for (int x = -1; x <= w; ++x) {
         const double u = x / scale + offset;
-        const double ridge = noise.ridged(u, offset * 0.37, 6);
+        const double ridge = noise.ridged(u, offset * 0.37, octaves);
         const double swell = 0.5 + 0.5 * noise.at(u * 0.3, offset + 3.1);
-        const double top = base - height * (0.25 + 0.75 * ridge * ridge) * (0.55 + 0.45 * swell);
-        for (int y = std::max(0, int(top) - 1); y < canvas.height(); ++y) {
-            const double coverage = clamp01(y + 1.0 - top);
-            const double below = y - top;
-            const Rgb c = mix(rim, colour, smoothstep(0.0, 18.0, below));
-            canvas.blend(x, y, c, coverage);
+        top[size_t(x + 1)] = base - height * (0.25 + 0.75 * ridge * ridge) * (0.55 + 0.45 * swell);
+    }
+    auto slopeAt = [&](double x) {
+        const int i = std::clamp(int(x), 0, w - 1);
+        return (top[size_t(i) + 2] - top[size_t(i)]) * 0.5;
+    };
+    for (int x = 0; x < w; ++x) {
+        const double crest = top[size_t(x) + 1];
+        for (int y = std::max(0, int(crest) - 1); y < canvas.height(); ++y) {
+            const double below = y - crest;
+            // Faces: the light side of each peak runs down and away from it.
+            const double face = std::tanh(-slopeAt(x - below * 0.8) * 1.5);
+            Rgb c = colour * (1.0 + 0.16 * face * (1.0 - smoothstep(0.0, height, below)));
+            c = mix(c, mist, 0.8 * smoothstep(base - height * 0.8, base, y));
+            canvas.blend(x, y, c, clamp01(y + 1.0 - crest));
             if (y > base + 2)
                 break;
         }
@@ -101,9 +115,9 @@ Canvas PaintMountainLake(std::uint64_t seed) {
     canvas.addGlow(410.0, horizon - 8.0, 140.0, hex(0xffa060) * 0.22);
     canvas.addGlow(410.0, horizon - 4.0, 40.0, hex(0xffd8a0) * 0.35);
 
-    FillRidge(canvas, noise, 11.0, horizon + 2.0, 150.0, 230.0, hex(0x6e5488), hex(0xb77f98));
-    FillRidge(canvas, noise, 23.0, horizon + 2.0, 95.0, 160.0, hex(0x3b2f5e), hex(0x7a5a86));
-    FillRidge(canvas, noise, 37.0, horizon + 2.0, 45.0, 110.0, hex(0x1e1a36), hex(0x3a2f55));
+    FillRidge(canvas, noise, 11.0, horizon + 2.0, 150.0, 230.0, hex(0x7a5c92), hex(0xc98a92));
+    FillRidge(canvas, noise, 23.0, horizon + 2.0, 95.0, 160.0, hex(0x45346a), hex(0x8a6088));
+    FillRidge(canvas, noise, 37.0, horizon + 2.0, 45.0, 110.0, hex(0x231d3e), hex(0x4a3560));
 
     ReflectInWater(canvas, noise, horizon, hex(0x1a1c3c), 0.8);
     // The glow of the sky along the water under the sun.
@@ -196,51 +210,60 @@ Canvas PaintDunes(std::uint64_t seed) {
     Canvas canvas(PictureWidth, PictureHeight);
     const Noise noise(seed);
     const int horizon = 236;
-    const double sunX = 130.0;
-    const double sunY = 150.0;
+    const double sunX = 120.0;
+    const double sunY = 172.0;
     const Gradient sky{
-        {0.0, hex(0x3465a0)}, {0.45, hex(0x86afd0)}, {0.82, hex(0xe9d2ae)}, {1.0, hex(0xf6d7a2)}};
+        {0.0, hex(0x2f5f9c)}, {0.40, hex(0x7ea8cc)}, {0.78, hex(0xe6cfae)}, {1.0, hex(0xf4d2a0)}};
     PaintSkyRamp(canvas, canvas.height(), sky);
-    canvas.addGlow(sunX, sunY, 160.0, hex(0xffd9a0) * 0.28);
-    canvas.addGlow(sunX, sunY, 28.0, hex(0xfff4dc) * 0.8);
-    canvas.addGlow(sunX, sunY, 10.0, hex(0xffffff) * 0.8);
+    for (int y = int(sunY) - 16; y < int(sunY) + 16; ++y)
+        for (int x = int(sunX) - 16; x < int(sunX) + 16; ++x)
+            canvas.blend(x, y, hex(0xfff6e4),
+                         smoothstep(12.5, 10.5, std::hypot(x + 0.5 - sunX, y + 0.5 - sunY)));
+    canvas.addGlow(sunX, sunY, 150.0, hex(0xffc890) * 0.22);
+    canvas.addGlow(sunX, sunY, 22.0, hex(0xfff0d0) * 0.55);
 
     struct Layer {
         double base, height, scale;
         Rgb lit, shade;
     };
     const Layer layers[] = {
-        {horizon + 8.0, 34.0, 140.0, hex(0xe8b890), hex(0xc39a94)},
-        {horizon + 58.0, 52.0, 190.0, hex(0xecab72), hex(0xa86f62)},
-        {horizon + 120.0, 70.0, 240.0, hex(0xf0a35c), hex(0x96553f)},
-        {horizon + 200.0, 90.0, 300.0, hex(0xf39a4c), hex(0x7e3f2c)},
-        {horizon + 290.0, 110.0, 380.0, hex(0xf29446), hex(0x6a3222)},
+        {horizon + 10.0, 30.0, 190.0, hex(0xe9bd96), hex(0xc9a29c)},
+        {horizon + 62.0, 48.0, 250.0, hex(0xefb27a), hex(0xb07a6c)},
+        {horizon + 128.0, 66.0, 300.0, hex(0xf2a862), hex(0x9a5c48)},
+        {horizon + 208.0, 86.0, 360.0, hex(0xf49e50), hex(0x844532)},
+        {horizon + 300.0, 104.0, 430.0, hex(0xf39648), hex(0x6e3524)},
     };
+    const int w = canvas.width();
     int index = 0;
     for (const Layer& layer : layers) {
         const double off = 13.0 * (index + 1);
-        auto crest = [&](double x) {
+        std::vector<double> crest(size_t(w) + 2);
+        for (int x = -1; x <= w; ++x) {
             const double n = noise.fbm(x / layer.scale + off, off, 3);
             const double sharp = 1.0 - std::abs(n);
-            return layer.base - layer.height * sharp * sharp;
+            crest[size_t(x + 1)] = layer.base - layer.height * sharp * sharp;
+        }
+        // Light by the slope of the crest: faces rising to the right look back at the low sun.
+        auto lightAt = [&](double x) {
+            const int i = std::clamp(int(x), 0, w - 1);
+            const double slope = (crest[size_t(i) + 2] - crest[size_t(i)]) * 0.5;
+            return smoothstep(-0.12, 0.30, -slope);
         };
-        for (int x = 0; x < canvas.width(); ++x) {
-            const double top = crest(x + 0.5);
-            const double slope = (crest(x + 2.0) - crest(x - 1.0)) / 3.0;
-            // Faces rising towards the right look back at the low sun on the left.
-            const double light = smoothstep(-0.05, 0.25, -slope);
+        for (int x = 0; x < w; ++x) {
+            const double top = crest[size_t(x) + 1];
             for (int y = std::max(0, int(top) - 1); y < canvas.height(); ++y) {
                 const double below = y - top;
-                const double fade = smoothstep(0.0, 60.0 + layer.height, below);
-                const double ripple =
-                    index >= 2
-                        ? 0.04 *
-                              std::sin((y + 9.0 * noise.at(x / 60.0, y / 40.0)) * 0.45 + x * 0.05) *
-                              smoothstep(4.0, 30.0, below)
-                        : 0.0;
-                const double lit = clamp01(light + (0.45 - light) * fade * 0.6 + ripple);
-                Rgb c = mix(layer.shade, layer.lit, lit);
-                c = mix(c, hex(0xefd3b0), 0.35 * std::exp(-index * 0.8)); // haze far off
+                // The shadow of a crest falls down its slip face at a slant.
+                const double light = lightAt(x - below * 0.9);
+                const double fade = smoothstep(0.0, 40.0 + 1.5 * layer.height, below);
+                double lit = light + (0.5 - light) * fade * 0.55;
+                if (index >= 2) {
+                    const double wobble = 9.0 * noise.at(x / 70.0, y / 45.0 + off);
+                    lit += 0.035 * std::sin((y + wobble) * 0.42 + x * 0.04) *
+                           smoothstep(6.0, 30.0, below);
+                }
+                Rgb c = mix(layer.shade, layer.lit, clamp01(lit));
+                c = mix(c, hex(0xf0d6b4), 0.32 * std::exp(-index * 0.8)); // haze far off
                 canvas.blend(x, y, c, clamp01(y + 1.0 - top));
             }
         }

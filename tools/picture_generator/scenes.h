@@ -29,9 +29,10 @@ Canvas PaintJulia(std::uint64_t seed);
 void PaintSkyRamp(Canvas& canvas, int horizon, const Gradient& ramp);
 // Scatters soft stars over the rows above `lowest`, thinning out towards it.
 void ScatterStars(Canvas& canvas, std::uint64_t seed, int count, int lowest);
-// Fills the rows below a ridge line with `colour`, edges smoothed, lighter towards the crest.
+// A mountain range standing on `base`: `colour` on the faces, thinning into `mist` towards its
+// foot, light and shade carried down from each peak.
 void FillRidge(Canvas& canvas, const Noise& noise, double offset, double base, double height,
-               double scale, Rgb colour, Rgb rim);
+               double scale, Rgb colour, Rgb mist);
 // Mirrors everything above `horizon` into calm water below it, with gentle ripples.
 void ReflectInWater(Canvas& canvas, const Noise& noise, int horizon, Rgb water, double strength);
 // A pine tree silhouette standing on `baseY`.

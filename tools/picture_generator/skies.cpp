@@ -60,8 +60,17 @@ Canvas PaintCloudSky(std::uint64_t seed) {
         }
     }
     // Faraway hills under the clouds.
-    FillRidge(canvas, noise, 71.0, horizon + 18.0, 40.0, 260.0, hex(0x5e7f86), hex(0x9db6bf));
-    FillRidge(canvas, noise, 83.0, 490.0, 90.0, 320.0, hex(0x3d6257), hex(0x6e8f7a));
+    FillRidge(canvas, noise, 71.0, horizon + 30.0, 70.0, 220.0, hex(0x7d95b0), hex(0xcad8e2));
+    for (int x = 0; x < canvas.width(); ++x) {
+        const double top = 436.0 + 26.0 * noise.fbm(x / 320.0 + 6.0, 2.0, 3) - 0.05 * x;
+        for (int y = int(top) - 1; y < canvas.height(); ++y) {
+            const double below = y - top;
+            const double patch = noise.fbm(x / 60.0, y / 18.0 + 30.0, 4);
+            Rgb grass = mix(hex(0x7fa35a), hex(0x3f6a3a), smoothstep(0.0, 40.0, below));
+            grass = grass * (0.93 + 0.1 * patch);
+            canvas.blend(x, y, grass, clamp01(y + 1.0 - top));
+        }
+    }
     return canvas;
 }
 
@@ -76,21 +85,25 @@ Canvas PaintAurora(std::uint64_t seed) {
     // Two curtains of light: a sharp lower hem, rays fading upwards, folds drifting sideways.
     Canvas light(PictureWidth, PictureHeight);
     for (int k = 0; k < 2; ++k) {
-        const double base = k == 0 ? 215.0 : 270.0;
-        const double strength = k == 0 ? 0.9 : 0.6;
+        // The main curtain low and bright, a fainter one higher up behind it.
+        const double base = k == 0 ? 275.0 : 185.0;
+        const double strength = k == 0 ? 0.95 : 0.45;
         for (int y = 0; y < horizon; ++y) {
             for (int x = 0; x < canvas.width(); ++x) {
                 const double fold = 60.0 * noise.fbm(x / 260.0 + 7.0 * k, y / 380.0, 3);
                 const double xs = x + fold;
                 const double hem = base + 55.0 * noise.fbm(xs / 300.0 + 3.0 * k, 1.5 * k, 3);
                 const double above = hem - y;
-                double glow = above > 0 ? std::exp(-above / (70.0 + 30.0 * k))
-                                        : std::exp(-(above * above) / 60.0);
+                // Under the hem the light spills softly towards the horizon.
+                double glow = above > 0 ? std::exp(-above / (75.0 + 30.0 * k))
+                                        : 0.7 * std::exp(-(above * above) / 50.0) +
+                                              0.3 * std::exp(above / 70.0);
                 const double rays = 0.55 + 0.45 * noise.fbm(xs / 11.0, y / 300.0 + k, 2);
                 const double envelope = smoothstep(-0.35, 0.35, noise.fbm(xs / 340.0, 5.0 + k, 2));
-                glow *= rays * envelope * strength;
-                const Rgb colour =
-                    mix(hex(0x35ff9a), hex(0x9a4cff), smoothstep(30.0, 170.0, above));
+                const double edge = std::exp(-(above * above) / 300.0);
+                glow *= rays * envelope * strength * (1.0 + 0.5 * edge);
+                Rgb colour = mix(hex(0x35ff9a), hex(0x9a4cff), smoothstep(30.0, 170.0, above));
+                colour = mix(colour, hex(0xa0ffd0), 0.35 * edge); // the bright lower hem
                 light.at(x, y) += colour * glow;
             }
         }
@@ -102,7 +115,7 @@ Canvas PaintAurora(std::uint64_t seed) {
         }
 
     // Far hills, a still lake that holds the lights, a snowy bank with pines in front.
-    FillRidge(canvas, noise, 91.0, horizon + 2.0, 36.0, 150.0, hex(0x0a1620), hex(0x163036));
+    FillRidge(canvas, noise, 91.0, horizon + 2.0, 30.0, 150.0, hex(0x0b1822), hex(0x15343a));
     ReflectInWater(canvas, noise, horizon, hex(0x03080e), 0.7);
     Random random(seed + 6);
     auto bank = [&](double x) { return 410.0 + 20.0 * noise.fbm(x / 180.0, 40.0, 3) - 0.02 * x; };
@@ -142,10 +155,10 @@ Canvas PaintNebula(std::uint64_t seed) {
             // A diagonal river of gas across the frame.
             const double band = std::exp(-std::pow((y - 0.45 * x - 100.0) / 170.0, 2.0));
             double density = smoothstep(-0.5, 0.9, gas) * (0.35 + 0.65 * band);
-            density = std::pow(density, 1.7);
+            density = std::pow(density, 1.45);
             Rgb colour = mix(hex(0xb03a7a), hex(0x2a9fb2), smoothstep(-0.45, 0.45, hue));
             colour = mix(colour, hex(0xf5b46a), smoothstep(0.55, 0.95, density));
-            Rgb p = hex(0x03040b) + colour * (1.15 * density);
+            Rgb p = hex(0x03040b) + colour * (1.4 * density);
             p = p * (1.0 - 0.75 * smoothstep(0.05, 0.6, dust) * band);
             canvas.at(x, y) = p;
         }
