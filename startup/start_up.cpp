@@ -18,6 +18,12 @@ bool IsSetupMode(const QString& argumentText) {
     return argumentText.trimmed().toUpper() == QLatin1String("/C");
 }
 
+QString PictureFolder(const QString& folder, const QString& programFolder) {
+    if (folder.isEmpty())
+        return programFolder; // where the pictures ship, never the root folder
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 int StartUp(const QString& argumentText) {
     SingleInstance guard;
     bool anotherRuns = false;
@@ -43,12 +49,7 @@ int StartUp(const QString& argumentText) {
                 Raise(ErrPathNotFound);
         },
         [] { LoadSettings(); },
-        [] {
-            if (imageDir.isEmpty())
-                imageDir = appPath; // where the pictures ship, never the root folder
-            else if (!imageDir.endsWith(QLatin1Char('/')))
-                imageDir += QLatin1Char('/');
-        },
+        [] { imageDir = PictureFolder(imageDir, appPath); },
         [] { InitPanelDrawing(); },
         [&] {
             if (IsSetupMode(argumentText)) {

@@ -11,6 +11,10 @@ inline constexpr auto RunningCaption = "Pelorix Screensaver";
 // True when the argument text asks for the setup dialog: "/C" after trimming and upper-casing.
 bool IsSetupMode(const QString& argumentText);
 
+// The picture folder as the show uses it: ending in "/", and the program's folder when the
+// settings name none.
+QString PictureFolder(const QString& folder, const QString& programFolder);
+
 // Runs the program once through and returns its exit status. Needs the QApplication.
 int StartUp(const QString& argumentText);
 
