@@ -21,14 +21,14 @@ double Away(const Motion& m) {
 }
 
 // The picture cut in two halves along one axis (vertical = top and bottom halves), each half
-// missing `cut` pixels: either on its inner side (the halves touch the outer edges) or on its
-// outer side (they touch the centre line).
-void DrawHalves(const Motion& m, bool vertical, int cut, bool touchEdges) {
+// missing the share `cut` of its length: either on its inner side (the halves touch the outer
+// edges) or on its outer side (they touch the centre line).
+void DrawHalves(const Motion& m, bool vertical, double cut, bool touchEdges) {
     const QImage& pic = m.picture;
     const int length = vertical ? pic.height() : pic.width();
     const int half = length / 2;
-    const int firstCut = std::min(cut, half);
-    const int secondCut = std::min(cut, length - half);
+    const int firstCut = Round(cut * half);
+    const int secondCut = Round(cut * (length - half));
     auto span = [&](int from, int size, int to) {
         if (size <= 0)
             return;
@@ -87,21 +87,17 @@ void DrawDiagonalSlide(const Motion& m) {
 void DrawDoubleSlide(const Motion& m) {
     ClearImage(m.target);
     const bool vertical = m.variant == 1;
-    const int half = (vertical ? m.picture.height() : m.picture.width()) / 2;
     // Entry: the halves slide in from the outer edges and meet in the middle; exit: they slide
     // on into the centre line and vanish there.
-    const int cut = Round(Away(m) * half);
-    DrawHalves(m, vertical, cut, m.entry);
+    DrawHalves(m, vertical, Away(m), m.entry);
 }
 
 void DrawPull(const Motion& m) {
     ClearImage(m.target);
     const bool vertical = m.variant == 0;
-    const int half = (vertical ? m.picture.height() : m.picture.width()) / 2;
     // Both forms move outwards: the halves are pulled out of the centre line into place, and
     // pulled on apart over the outer edges to leave.
-    const int cut = Round(Away(m) * half);
-    DrawHalves(m, vertical, cut, !m.entry);
+    DrawHalves(m, vertical, Away(m), !m.entry);
 }
 
 void DrawInterlaceSlide(const Motion& m) {

@@ -12,7 +12,8 @@ namespace {
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr int RingWidth = 24;
-constexpr float SwirlTurns = 2.0f;
+constexpr float SwirlArms = 4.0f;
+constexpr float SwirlTwist = 1.5f;
 
 struct Polar {
     float dx, dy;
@@ -84,7 +85,11 @@ void RankSwirl(RankGrid& g) {
         0.5f * std::hypot(static_cast<float>(g.width()), static_cast<float>(g.height()));
     g.fill([&](int x, int y) {
         const Polar p = FromCentre(g, x, y);
-        return SwirlTurns * p.radius() / outer + p.clockAngle() / (2 * Pi);
+        const float r = p.radius() / outer;
+        // Curved arms lead the front: along each arm the picture runs ahead of the circle
+        // by up to a third of the way, so the edge winds round the centre as it grows.
+        const float turn = SwirlArms * p.clockAngle() / (2 * Pi) + SwirlTwist * r;
+        return r + 0.35f * (turn - std::floor(turn));
     });
 }
 
