@@ -110,28 +110,3 @@ QImage PaintAbout(std::uint64_t seed) {
     p.fillRect(QRectF(96, 239.5, 241, 1.0), rule);
     return image;
 }
-
-QImage PaintIcon(std::uint64_t seed) {
-    const int size = 256;
-    const Canvas art = PaintVignette(seed, size, size, 150.0);
-    const QImage scene = art.toImage(seed);
-    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
-    p.setClipPath(tile);
-    p.drawImage(0, 0, scene);
-    p.setClipping(false);
-    p.setPen(QPen(QColor(255, 235, 210, 90), 3.0));
-    p.drawPath(tile);
-    p.end();
-    const QPainterPath letter =
-        CentredText(QStringLiteral("P"), SansFont(120, QFont::Bold), {110.0, 96.0});
-    QLinearGradient gold(0, 40, 0, 150);
-    gold.setColorAt(0.0, QColor(0xff, 0xfa, 0xee));
-    gold.setColorAt(1.0, QColor(0xf0, 0xb0, 0x70));
-    DrawSoftText(icon, letter, gold, QColor(0, 0, 0, 170), 10, {0.0, 4.0});
-    return icon;
-}

@@ -166,7 +166,7 @@ Canvas PaintSeascape(std::uint64_t seed) {
     for (int y = int(sunY) - 30; y < int(sunY) + 30; ++y)
         for (int x = int(sunX) - 30; x < int(sunX) + 30; ++x) {
             const double r = std::hypot(x + 0.5 - sunX, y + 0.5 - sunY);
-            canvas.blend(x, y, hex(0xfff0cf), smoothstep(23.0, 21.0, r));
+            canvas.at(x, y) += hex(0xfff0cf) * smoothstep(23.0, 21.0, r);
         }
     // Long bands of cloud drifting across the sun.
     for (int y = 40; y < horizon; ++y) {
@@ -200,7 +200,11 @@ Canvas PaintSeascape(std::uint64_t seed) {
             const Rgb reflected = sky2.sample(sx, sy);
             const double fresnel = 0.45 + 0.5 * std::pow(1.0 - clamp01(d / 220.0), 3.0);
             const Rgb deep = mix(hex(0x142a4a), hex(0x0b1630), clamp01(d / 218.0));
-            canvas.at(x, y) = mix(deep, reflected, fresnel);
+            // The sun's path: wave faces tilted towards it catch its light.
+            const double column = std::exp(-std::pow((x - sunX) / (14.0 + 0.6 * d), 2.0));
+            const double catchLight = smoothstep(0.1, 0.9, 0.5 + 0.6 * slopeZ - 0.2 * slopeX);
+            const Rgb glitter = hex(0xffd49a) * (0.55 * column * catchLight * std::exp(-d / 160.0));
+            canvas.at(x, y) = mix(deep, reflected, fresnel) + glitter;
         }
     }
     return canvas;

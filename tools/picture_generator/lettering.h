@@ -32,7 +32,9 @@ QImage PaintClosing(std::uint64_t seed, const QString& line);
 QImage PaintTextStrip(const QImage& title, const QString& caption);
 QImage PaintBanner(std::uint64_t seed);
 QImage PaintAbout(std::uint64_t seed);
-QImage PaintIcon(std::uint64_t seed);
+// The program icon, drawn from a few vector shapes so the same design also comes out as SVG.
+QImage PaintIcon();
+QString IconSvg();
 
 // Where the show lays a text strip over the title picture.
 inline const QRectF StripOnTitle(200.0, 240.0, 441.0, 36.0);

@@ -9,6 +9,7 @@
 #include "scenes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -93,6 +94,15 @@ int main(int argc, char** argv) {
     write(QStringLiteral("text16.jpg"), PaintClosing(seed, QString::fromUtf8(ClosingLine)));
     write(QStringLiteral("banner.jpg"), PaintBanner(seed + 100));
     write(QStringLiteral("about.jpg"), PaintAbout(seed + 101));
-    write(QStringLiteral("pelorix.png"), PaintIcon(seed + 102));
+    write(QStringLiteral("pelorix.png"), PaintIcon());
+    const QString svgPath = QDir(outDir).filePath(QStringLiteral("pelorix.svg"));
+    QFile svg(svgPath);
+    if (svg.open(QIODevice::WriteOnly | QIODevice::Truncate) && svg.write(IconSvg().toUtf8()) > 0) {
+        svg.close();
+        out << "pelorix.svg  " << QFileInfo(svgPath).size() << " bytes\n";
+    } else {
+        err << "picture-generator: cannot write " << svgPath << "\n";
+        ++failures;
+    }
     return failures == 0 ? 0 : 1;
 }
