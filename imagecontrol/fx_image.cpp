@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -181,12 +182,18 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     QElapsedTimer clock;
     clock.start();
     qint64 next = 0;
+    qint64 workNs = 0;
+    int drawn = 0;
+    lastPassWorkMs_ = 0;
     try {
         for (int pass = 1; pass <= passes && stillOurs(); ++pass) {
             frame.progress = static_cast<double>(pass) / passes;
+            const qint64 started = clock.nsecsElapsed();
             DrawEffectFrame(effect, frame);
             frameEmpty_ = false;
             repaint();
+            workNs += clock.nsecsElapsed() - started;
+            ++drawn;
             next += intervalNs;
             // Behind schedule by more than a pass (a slow frame, a long handler): start the
             // schedule afresh instead of rushing the next passes out.
@@ -202,6 +209,10 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     } catch (...) {
         // A failed frame must not reach the show: the transition simply ends.
     }
+    if (!self)
+        return;
+    if (drawn > 0)
+        lastPassWorkMs_ = static_cast<double>(workNs) / drawn / 1e6;
     if (stillOurs())
         endTransition();
 }
@@ -281,13 +292,16 @@ void FXImage::mouseMoveEvent(QMouseEvent* event) {
 
 void FXImage::resizeEvent(QResizeEvent* event) {
     Guarded([&] {
-        endTransition();
         QWidget::resizeEvent(event);
+        // A hidden control gets its first resize only when it is shown: nothing to redo then.
+        const bool refit = !pictureFile_.isEmpty() && picture_.size() != size();
+        if (!refit && frame_.size() == size())
+            return;
+        endTransition();
         // The picture is kept at the control's size: fit it again from its file.
-        const bool showing = !shown_.isNull();
-        if (!pictureFile_.isEmpty())
+        if (refit)
             picture_ = LoadControlPicture(pictureFile_, size());
-        if (showing)
+        if (!shown_.isNull())
             showAtOnce(picture_);
         else
             clearAtOnce();

@@ -80,6 +80,8 @@ class FXImage : public QWidget {
     quint32 lastTransitionSeed() const { return lastSeed_; }
     // Passes of the last transition, for tests.
     int lastPassCount() const { return lastPasses_; }
+    // Mean time of the last transition's passes spent drawing and painting (not waiting).
+    double lastPassWorkMs() const { return lastPassWorkMs_; }
     bool transitionRunning() const { return running_; }
     // The picture as currently drawn (transparent where nothing is shown).
     const QImage& frameBuffer() const { return frame_; }
@@ -116,6 +118,7 @@ class FXImage : public QWidget {
     quint32 transitionsSinceSeed_ = 0;
     quint32 lastSeed_ = 0;
     int lastPasses_ = 0;
+    double lastPassWorkMs_ = 0;
     bool running_ = false;
     bool runningEntry_ = false;
     quint64 transitionId_ = 0; // changes when a transition starts or is ended from outside

@@ -144,6 +144,7 @@ class FXImageTest : public QObject {
     void badPictureLeavesControlEmpty();
     void pictureKeepsItsOwnSize_data();
     void pictureKeepsItsOwnSize();
+    void resizedControlFitsPictureAgain();
 
   private:
     FXImage* addControl(QSize size, const QString& picture);
@@ -607,6 +608,18 @@ void FXImageTest::pictureKeepsItsOwnSize() {
             QCOMPARE(qAlpha(got), 0);
         }
     }
+}
+
+// A control loaded before it got its design size still shows the whole picture.
+void FXImageTest::resizedControlFitsPictureAgain() {
+    auto* control = new FXImage(window_);
+    control->setPictureFile(full_);
+    control->setEntrySwitch(false);
+    control->setVisibleProperty(true);
+    control->resize(FullSize);
+    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    control->resize(QSize(48, 32));
+    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, QSize(48, 32)));
 }
 
 QTEST_MAIN(FXImageTest)
