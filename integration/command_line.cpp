@@ -1,0 +1,193 @@
+#include "integration/command_line.h"
+
+#include <QCommandLineParser>
+#include <array>
+
+namespace pelorix {
+
+// The per-run options. The usage text and the daemon's settings file are made from these rows;
+// the ranges are those the setup dialog offers.
+const std::array<OverrideOption, 4> OverrideOptions{{
+    {"delay", "SECONDS", 1, 20, &RunOverrides::tmrSpeed, "display time of each picture"},
+    {"effect", "N", 0, 113, &RunOverrides::effectNum, "transition effect number"},
+    {"grain", "N", 1, 50, &RunOverrides::effGrain, "pixels moved per pass of a transition"},
+    {"speed", "N", 1, 100, &RunOverrides::effSpeed, "length of a transition"},
+}};
+
+namespace {
+
+const QString HelpName = QStringLiteral("help");
+const QString VersionName = QStringLiteral("version");
+const QString RootName = QStringLiteral("root");
+const QString WindowIdName = QStringLiteral("window-id");
+
+void AddOptions(QCommandLineParser& parser) {
+    // The daemon writes "--root"; older hacks' habit of "-root" works as well.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), HelpName}));
+    parser.addOption(QCommandLineOption(VersionName));
+    parser.addOption(QCommandLineOption(RootName));
+    parser.addOption(QCommandLineOption(WindowIdName, QString(), QStringLiteral("ID")));
+    for (const auto& option : OverrideOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
+                                            QString::fromLatin1(option.valueName)));
+}
+
+// The option name an argument names ("--foo=1" and "-foo" name "foo"); empty for anything
+// that is not an option.
+QString OptionName(const QString& argument) {
+    if (argument.size() < 2 || argument == QLatin1String("--") || !argument.startsWith(u'-'))
+        return {};
+    const qsizetype dashes = argument.startsWith(QLatin1String("--")) ? 2 : 1;
+    return argument.mid(dashes).section(u'=', 0, 0);
+}
+
+// Options this program does not know keep the old rule (any argument but "/C" runs the show),
+// so they are dropped before the real parse; a parse error is then about our own options.
+QStringList WithoutUnknownOptions(const QStringList& arguments, const QStringList& unknown) {
+    QStringList kept;
+    bool positionalOnly = false;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            positionalOnly = true;
+        if (!positionalOnly && !kept.isEmpty() && unknown.contains(OptionName(argument)))
+            continue;
+        kept.append(argument);
+    }
+    return kept;
+}
+
+StartRequest Failure(const QString& text) {
+    StartRequest request;
+    request.mode = StartMode::Error;
+    request.error = QStringLiteral("pelorix: ") + text;
+    return request;
+}
+
+} // namespace
+
+std::optional<quint32> ParseWindowId(const QString& text) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    qulonglong value = 0;
+    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = trimmed.mid(2);
+        // toULongLong would also take a sign or blanks after the prefix.
+        if (!digits.isEmpty() && digits.front().isLetterOrNumber())
+            value = digits.toULongLong(&ok, 16);
+    } else if (!trimmed.isEmpty() && trimmed.front().isDigit()) {
+        value = trimmed.toULongLong(&ok, 10);
+    }
+    if (!ok || value == 0 || value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<quint32>(value);
+}
+
+StartRequest ParseCommandLine(const QStringList& arguments, const QString& xscreensaverWindow) {
+    // The desktop's rule, to the letter: the whole argument text, upper-cased, is "/C".
+    if (arguments.mid(1).join(u' ').trimmed().toUpper() == QLatin1String("/C")) {
+        StartRequest request;
+        request.mode = StartMode::Setup;
+        return request;
+    }
+
+    QCommandLineParser probe;
+    AddOptions(probe);
+    probe.parse(arguments);
+    QCommandLineParser parser;
+    AddOptions(parser);
+    if (!parser.parse(WithoutUnknownOptions(arguments, probe.unknownOptionNames()))) {
+        QString text = parser.errorText();
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return Failure(text + QStringLiteral(" (see pelorix --help)"));
+    }
+
+    StartRequest request;
+    if (parser.isSet(HelpName)) {
+        request.mode = StartMode::Help;
+        return request;
+    }
+    if (parser.isSet(VersionName)) {
+        request.mode = StartMode::Version;
+        return request;
+    }
+
+    for (const auto& option : OverrideOptions) {
+        const QString name = QString::fromLatin1(option.name);
+        if (!parser.isSet(name))
+            continue;
+        const QString text = parser.value(name);
+        bool ok = false;
+        const int value = text.toInt(&ok, 10);
+        if (!ok || value < option.low || value > option.high)
+            return Failure(QStringLiteral("--%1 needs a whole number from %2 to %3, not '%4'")
+                               .arg(name)
+                               .arg(option.low)
+                               .arg(option.high)
+                               .arg(text));
+        request.overrides.*option.field = static_cast<qint16>(value);
+    }
+
+    if (parser.isSet(WindowIdName)) {
+        const QString text = parser.value(WindowIdName);
+        const auto id = ParseWindowId(text);
+        if (!id)
+            return Failure(QStringLiteral("--window-id '%1' is not a window id "
+                                          "(a decimal number or 0x followed by hex digits)")
+                               .arg(text));
+        request.mode = StartMode::Embedded;
+        request.windowId = *id;
+        return request;
+    }
+    // The daemon names its window in the environment and starts its hacks with --root; a hack
+    // started without --root under the daemon must still draw in the daemon's window, never
+    // open a window of its own over it.
+    if (!xscreensaverWindow.trimmed().isEmpty()) {
+        const auto id = ParseWindowId(xscreensaverWindow);
+        if (!id)
+            return Failure(QStringLiteral("XSCREENSAVER_WINDOW '%1' is not a window id "
+                                          "(a decimal number or 0x followed by hex digits)")
+                               .arg(xscreensaverWindow));
+        request.mode = StartMode::Embedded;
+        request.windowId = *id;
+        return request;
+    }
+    if (parser.isSet(RootName)) {
+        request.mode = StartMode::Embedded;
+        request.root = true;
+    }
+    return request;
+}
+
+QString UsageText() {
+    QString text =
+        QStringLiteral("Usage: pelorix [/C | --root | --window-id ID] [OPTION...]\n"
+                       "A slide-show screen saver.\n"
+                       "\n"
+                       "  (no argument)       play the show on the whole screen\n"
+                       "  /C                  open the setup dialog\n"
+                       "  --root              play inside the screen-saver daemon's window\n"
+                       "                      (XSCREENSAVER_WINDOW), or on the root window\n"
+                       "  --window-id ID      play inside the window ID (decimal or 0x hex)\n");
+    for (const auto& option : OverrideOptions) {
+        const QString left =
+            QStringLiteral("  --%1 %2")
+                .arg(QString::fromLatin1(option.name), QString::fromLatin1(option.valueName));
+        text += left.leftJustified(22) + QStringLiteral("%1, %2 to %3, for this run only\n")
+                                             .arg(QString::fromLatin1(option.description))
+                                             .arg(option.low)
+                                             .arg(option.high);
+    }
+    text += QStringLiteral("  --help              show this text\n"
+                           "  --version           show the version\n"
+                           "\n"
+                           "See pelorix(1) for the settings file and idle daemons.\n");
+    return text;
+}
+
+QString VersionText() {
+    return QStringLiteral("pelorix " PELORIX_VERSION "\n");
+}
+
+} // namespace pelorix

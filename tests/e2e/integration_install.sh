@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A fresh install into a scratch prefix: the layout, the desktop files, the man page, and a
+# show started through the bin link that finds its pictures and saves its settings beside them.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/integration_common.sh"
+e2e_init "$@"
+BUILD=$(cd "$APP_SRC_DIR/.." && pwd)
+P=$WORK/prefix
+
+# cmake --install rewrites the build folder's install manifest; keep the user's own.
+MANIFEST=$BUILD/install_manifest.txt
+[ -e "$MANIFEST" ] && cp -p "$MANIFEST" "$WORK/manifest.saved"
+restore_manifest() {
+    if [ -e "$WORK/manifest.saved" ]; then cp -p "$WORK/manifest.saved" "$MANIFEST"
+    else rm -f "$MANIFEST"; fi
+}
+cmake --install "$BUILD" --prefix "$P" >"$WORK/install.log" 2>&1 || { restore_manifest; cat "$WORK/install.log"; e2e_fail "cmake --install"; }
+cp "$MANIFEST" "$WORK/manifest.txt"
+restore_manifest
+
+e2e_assert "program installed in lib/pelorix" test -x "$P/lib/pelorix/pelorix"
+e2e_assert "bin/pelorix links to it" test "$(readlink "$P/bin/pelorix")" = ../lib/pelorix/pelorix
+e2e_assert "bin link resolves" test "$(readlink -f "$P/bin/pelorix")" = "$(readlink -f "$P/lib/pelorix/pelorix")"
+for f in pelorix.jpg text1.jpg pic2.jpg text16.jpg PELORIX.ini; do
+    e2e_assert "$f beside the program" test -s "$P/lib/pelorix/$f"
+done
+e2e_assert "seventeen pictures" test "$(ls "$P"/lib/pelorix/{pelorix,text*,pic*}.jpg | wc -l)" -eq 17
+e2e_assert "man page" test -s "$P/share/man/man1/pelorix.1"
+e2e_assert "daemon settings file" grep -q '<screensaver name="pelorix"' "$P/share/xscreensaver/config/pelorix.xml"
+SETUP=$P/share/applications/pelorix-setup.desktop
+SHOW=$P/share/applications/pelorix.desktop
+e2e_assert "setup entry runs /C" grep -qx "Exec=$P/bin/pelorix /C" "$SETUP"
+e2e_assert "setup entry in the settings menus" grep -qx 'Categories=Settings;DesktopSettings;' "$SETUP"
+e2e_assert "show entry runs the show" grep -qx "Exec=$P/bin/pelorix" "$SHOW"
+e2e_assert "both entries are named Pelorix" test "$(grep -hx 'Name=Pelorix' "$SETUP" "$SHOW" | wc -l)" -eq 2
+if command -v desktop-file-validate >/dev/null; then
+    e2e_assert "desktop entries validate" desktop-file-validate "$SETUP" "$SHOW"
+fi
+if [ -e "$SOURCE_DIR/resources/pictures/pelorix.png" ]; then
+    e2e_assert "icon" test -s "$P/share/icons/hicolor/256x256/apps/pelorix.png"
+fi
+e2e_assert "manifest lists the link" grep -qx "$P/bin/pelorix" "$WORK/manifest.txt"
+e2e_assert "manifest lists the desktop entries" test "$(grep -c '\.desktop$' "$WORK/manifest.txt")" -eq 2
+
+# The man page renders without a single warning.
+MANWIDTH=80 man --warnings -l "$P/share/man/man1/pelorix.1" >"$WORK/man.txt" 2>"$WORK/man.err"
+e2e_assert "man page renders" grep -q 'STARTING ON IDLE' "$WORK/man.txt"
+e2e_assert "man page renders without warnings" test ! -s "$WORK/man.err"
+
+# The installed program, started by its link from elsewhere, finds its pictures.
+INODE_BEFORE=$(stat -c %i "$P/lib/pelorix/PELORIX.ini")
+(cd / && exec env QT_QPA_PLATFORM=xcb "$P/bin/pelorix") >>"$WORK/pelorix.log" 2>&1 &
+PELORIX_PID=$!
+PIDS+=("$PELORIX_PID")
+WIN=$(integ_wait_show)
+e2e_assert "the show shows a picture" integ_wait_picture "$WIN" "$WORK/show.png" 25
+# The show closes on the key press, so the key release finds no window: not a fault.
+xdotool key --window "$WIN" space 2>/dev/null || true
+RC=$(e2e_wait_exit "$PELORIX_PID" 15)
+e2e_assert "a key ends the show with status 0" test "$RC" -eq 0
+e2e_assert "settings saved beside the program" grep -q '^TmrSpeed=5' "$P/lib/pelorix/PELORIX.ini"
+# Every write replaces the file by a new one.
+e2e_assert "settings written at the end" test "$(stat -c %i "$P/lib/pelorix/PELORIX.ini")" != "$INODE_BEFORE"
+
+# Uninstall as the README says.
+xargs rm < "$WORK/manifest.txt"
+e2e_assert "uninstall leaves no file" test -z "$(find "$P" -type f -o -type l)"
+echo "integration_install: all passed"

@@ -1,0 +1,183 @@
+// The program's arguments and the daemon's environment value, turned into what start-up does.
+#include "integration/command_line.h"
+
+#include <QtTest>
+
+using pelorix::ParseCommandLine;
+using pelorix::RunOverrides;
+using pelorix::StartMode;
+using pelorix::StartRequest;
+
+Q_DECLARE_METATYPE(StartMode)
+Q_DECLARE_METATYPE(RunOverrides)
+
+namespace {
+
+RunOverrides Overrides(std::optional<qint16> delay, std::optional<qint16> effect,
+                       std::optional<qint16> grain, std::optional<qint16> speed) {
+    RunOverrides o;
+    o.tmrSpeed = delay;
+    o.effectNum = effect;
+    o.effGrain = grain;
+    o.effSpeed = speed;
+    return o;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+  private slots:
+    void modes_data();
+    void modes();
+    void errors_data();
+    void errors();
+};
+
+void TestCommandLine::modes_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<StartMode>("mode");
+    QTest::addColumn<quint32>("windowId");
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<RunOverrides>("overrides");
+    const RunOverrides none;
+    const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+
+    // The desktop's rule: only the whole text "/C", upper-cased, opens the setup.
+    row("none") << QStringList{} << "" << StartMode::Show << 0u << false << none;
+    row("/C") << QStringList{"/C"} << "" << StartMode::Setup << 0u << false << none;
+    row("/c") << QStringList{"/c"} << "" << StartMode::Setup << 0u << false << none;
+    row("blanks around /c") << QStringList{" /c "} << "" << StartMode::Setup << 0u << false << none;
+    row("/S") << QStringList{"/S"} << "" << StartMode::Show << 0u << false << none;
+    row("/P 1234") << QStringList{"/P", "1234"} << "" << StartMode::Show << 0u << false << none;
+    row("/c:1234") << QStringList{"/c:1234"} << "" << StartMode::Show << 0u << false << none;
+    row("/C twice") << QStringList{"/C", "/C"} << "" << StartMode::Show << 0u << false << none;
+    row("/C with an option") << QStringList{"/C", "--delay", "3"} << "" << StartMode::Show << 0u
+                             << false << Overrides(3, {}, {}, {});
+    // The setup, help and version never look at the daemon's window.
+    row("/C under the daemon") << QStringList{"/C"} << "junk" << StartMode::Setup << 0u << false
+                               << none;
+    row("--help") << QStringList{"--help"} << "junk" << StartMode::Help << 0u << false << none;
+    row("-h") << QStringList{"-h"} << "" << StartMode::Help << 0u << false << none;
+    row("--version") << QStringList{"--version"} << "" << StartMode::Version << 0u << false << none;
+    // Options of other programs keep the rule: the show runs.
+    row("unknown option") << QStringList{"--fps"} << "" << StartMode::Show << 0u << false << none;
+    row("unknown option with value") << QStringList{"--foo=bar", "-x", "--delay", "4"} << ""
+                                     << StartMode::Show << 0u << false << Overrides(4, {}, {}, {});
+
+    // The daemon's ways of naming the window.
+    row("--root alone") << QStringList{"--root"} << "" << StartMode::Embedded << 0u << true << none;
+    row("-root") << QStringList{"-root"} << "" << StartMode::Embedded << 0u << true << none;
+    row("--root under the daemon") << QStringList{"--root"} << "0x2a00007" << StartMode::Embedded
+                                   << 0x2a00007u << false << none;
+    row("daemon window without --root")
+        << QStringList{} << "0x1234" << StartMode::Embedded << 0x1234u << false << none;
+    row("blank daemon value") << QStringList{} << "  " << StartMode::Show << 0u << false << none;
+    row("decimal daemon value") << QStringList{"--root"} << "44040199" << StartMode::Embedded
+                                << 44040199u << false << none;
+    row("--window-id decimal") << QStringList{"--window-id", "12345"} << "" << StartMode::Embedded
+                               << 12345u << false << none;
+    row("--window-id hex") << QStringList{"--window-id", "0x1A2b"} << "" << StartMode::Embedded
+                           << 0x1a2bu << false << none;
+    row("--window-id=") << QStringList{"--window-id=77"} << "" << StartMode::Embedded << 77u
+                        << false << none;
+    row("-window-id") << QStringList{"-window-id", "0X10"} << "" << StartMode::Embedded << 16u
+                      << false << none;
+    row("largest id") << QStringList{"--window-id", "4294967295"} << "" << StartMode::Embedded
+                      << 4294967295u << false << none;
+    row("--window-id wins over the daemon") << QStringList{"--window-id", "0x10"} << "junk"
+                                            << StartMode::Embedded << 16u << false << none;
+    row("leading zero is decimal")
+        << QStringList{"--window-id", "010"} << "" << StartMode::Embedded << 10u << false << none;
+
+    // The per-hack settings, at the ends of their ranges.
+    row("all overrides, low") << QStringList{"--root",  "--delay", "1",       "--effect", "0",
+                                             "--grain", "1",       "--speed", "1"}
+                              << "" << StartMode::Embedded << 0u << true << Overrides(1, 0, 1, 1);
+    row("all overrides, high") << QStringList{"--delay=20", "--effect=113", "--grain=50",
+                                              "--speed=100"}
+                               << "0x99" << StartMode::Embedded << 0x99u << false
+                               << Overrides(20, 113, 50, 100);
+    row("last value counts") << QStringList{"--grain", "5", "--grain", "7"} << "" << StartMode::Show
+                             << 0u << false << Overrides({}, {}, 7, {});
+}
+
+void TestCommandLine::modes() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, env);
+    QFETCH(StartMode, mode);
+    QFETCH(quint32, windowId);
+    QFETCH(bool, root);
+    QFETCH(RunOverrides, overrides);
+    args.prepend(QStringLiteral("/usr/lib/pelorix/pelorix"));
+    const StartRequest request = ParseCommandLine(args, env);
+    QCOMPARE(request.error, QString());
+    QCOMPARE(request.mode, mode);
+    QCOMPARE(request.windowId, windowId);
+    QCOMPARE(request.root, root);
+    QVERIFY(request.overrides == overrides);
+}
+
+void TestCommandLine::errors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<QString>("mentions");
+    const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+
+    row("id not a number") << QStringList{"--window-id", "abc"} << ""
+                           << "--window-id 'abc'";
+    row("id missing") << QStringList{"--window-id"} << ""
+                      << "--window-id";
+    row("id zero") << QStringList{"--window-id", "0"} << ""
+                   << "'0'";
+    row("id negative") << QStringList{"--window-id", "-5"} << ""
+                       << "'-5'";
+    row("id bare prefix") << QStringList{"--window-id", "0x"} << ""
+                          << "'0x'";
+    row("id signed hex") << QStringList{"--window-id", "0x-1"} << ""
+                         << "'0x-1'";
+    row("id trailing junk") << QStringList{"--window-id", "12ab"} << ""
+                            << "'12ab'";
+    row("id beyond 32 bits") << QStringList{"--window-id", "0x100000000"} << ""
+                             << "'0x100000000'";
+    row("daemon value junk") << QStringList{} << "junk"
+                             << "XSCREENSAVER_WINDOW 'junk'";
+    row("daemon value junk with --root") << QStringList{"--root"} << "0xZZ"
+                                         << "XSCREENSAVER_WINDOW '0xZZ'";
+    row("delay 0") << QStringList{"--delay", "0"} << ""
+                   << "--delay";
+    row("delay 21") << QStringList{"--delay", "21"} << ""
+                    << "1 to 20";
+    row("delay fraction") << QStringList{"--delay", "2.5"} << ""
+                          << "'2.5'";
+    row("delay missing") << QStringList{"--root", "--delay"} << ""
+                         << "--delay";
+    row("effect 114") << QStringList{"--effect", "114"} << ""
+                      << "0 to 113";
+    row("effect -1") << QStringList{"--effect", "-1"} << ""
+                     << "'-1'";
+    row("grain letters") << QStringList{"--grain", "x"} << ""
+                         << "--grain";
+    row("speed empty") << QStringList{"--speed", ""} << ""
+                       << "--speed";
+    row("speed 101") << QStringList{"--speed=101"} << ""
+                     << "1 to 100";
+    row("value on a switch") << QStringList{"--root=1"} << ""
+                             << "--root";
+}
+
+void TestCommandLine::errors() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, env);
+    QFETCH(QString, mentions);
+    args.prepend(QStringLiteral("pelorix"));
+    const StartRequest request = ParseCommandLine(args, env);
+    QCOMPARE(request.mode, StartMode::Error);
+    QVERIFY2(request.error.startsWith(QLatin1String("pelorix: ")), qPrintable(request.error));
+    QVERIFY2(request.error.contains(mentions), qPrintable(request.error));
+    QVERIFY(!request.error.contains(u'\n'));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"
