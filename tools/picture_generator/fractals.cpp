@@ -47,8 +47,9 @@ Canvas PaintMandelbrot(std::uint64_t) {
     Canvas canvas(PictureWidth, PictureHeight);
     const Gradient palette{{0.0, hex(0x000764)},    {0.16, hex(0x206bcb)},   {0.42, hex(0xedffff)},
                            {0.6425, hex(0xffaa00)}, {0.8575, hex(0x300a02)}, {1.0, hex(0x000764)}};
-    const std::complex<double> centre(-0.7453, 0.1127);
-    const double span = 0.0125;
+    // A spiral in the valley between the main cardioid and its largest bulb.
+    const std::complex<double> centre(-0.743269, 0.131263);
+    const double span = 0.0035;
     const double pixel = span / PictureWidth;
     RenderRows(canvas, [&](double px, double py) {
         const std::complex<double> c(centre.real() + (px - 320.0) * pixel,
@@ -56,7 +57,7 @@ Canvas PaintMandelbrot(std::uint64_t) {
         const double mu = Escape({0.0, 0.0}, c, 2500);
         if (mu < 0.0)
             return hex(0x02030c);
-        const double t = std::fmod(std::log(mu + 1.0) * 0.9 + 0.02, 1.0);
+        const double t = std::fmod(std::log(mu + 1.0) * 0.7 + 0.1, 1.0);
         return palette.at(t);
     });
     return canvas;
@@ -66,8 +67,9 @@ Canvas PaintJulia(std::uint64_t) {
     Canvas canvas(PictureWidth, PictureHeight);
     const Gradient palette{{0.0, hex(0x06031c)},  {0.28, hex(0x3b1c70)}, {0.52, hex(0x2fa0b5)},
                            {0.72, hex(0xf4e6aa)}, {0.86, hex(0xe0703f)}, {1.0, hex(0x06031c)}};
-    const std::complex<double> c(-0.7269, 0.1889);
-    const double pixel = 3.1 / PictureWidth;
+    // A thin, glowing dendrite with calm space round it.
+    const std::complex<double> c(-0.835, -0.2321);
+    const double pixel = 2.95 / PictureWidth;
     RenderRows(canvas, [&](double px, double py) {
         const std::complex<double> z((px - 320.0) * pixel, (py - 240.0) * pixel);
         const double mu = Escape(z, c, 800);
