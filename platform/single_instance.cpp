@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,6 +25,8 @@ constexpr int AnswerTimeoutMs = 5000;
 // A start that lost the race for the lock may find the winner not yet listening.
 constexpr int ConnectTimeoutMs = 3000;
 constexpr qsizetype MaxRequest = 4096;
+constexpr int WindowGraceMs = 2000;
+constexpr int WindowPollMs = 50;
 
 const QByteArray ActivateRequest("activate ");
 const QByteArray AnswerDone("ok\n");
@@ -68,22 +71,42 @@ QWidget* TopLevelWithCaption(const QString& caption) {
     return nullptr;
 }
 
-void Answer(QLocalSocket* socket) {
-    const QByteArray line = socket->readLine(MaxRequest).trimmed();
-    QByteArray reply = AnswerNone;
-    if (line.startsWith(ActivateRequest)) {
-        const QString caption = QString::fromUtf8(line.mid(ActivateRequest.size()));
-        if (QWidget* w = TopLevelWithCaption(caption)) {
-            if (w->isMinimized())
-                w->showNormal();
-            w->raise();
-            w->activateWindow();
-            reply = AnswerDone;
-        }
-    }
+void Reply(QLocalSocket* socket, const QByteArray& reply) {
     socket->write(reply);
     socket->flush();
     socket->disconnectFromServer();
+}
+
+// A start that raced this one may ask before this one's window is up: it gets a short grace.
+void ActivateWhenShown(QPointer<QLocalSocket> socket, const QString& caption, int triesLeft) {
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return;
+    if (QWidget* w = TopLevelWithCaption(caption)) {
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+        Reply(socket, AnswerDone);
+    } else if (triesLeft <= 0) {
+        Reply(socket, AnswerNone);
+    } else {
+        QTimer::singleShot(WindowPollMs, socket, [socket, caption, triesLeft] {
+            Guarded([&] { ActivateWhenShown(socket, caption, triesLeft - 1); });
+        });
+    }
+}
+
+void Answer(QLocalSocket* socket) {
+    if (socket->property("answered").toBool())
+        return;
+    socket->setProperty("answered", true);
+    const QByteArray line = socket->readLine(MaxRequest).trimmed();
+    if (!line.startsWith(ActivateRequest)) {
+        Reply(socket, AnswerNone);
+        return;
+    }
+    ActivateWhenShown(socket, QString::fromUtf8(line.mid(ActivateRequest.size())),
+                      WindowGraceMs / WindowPollMs);
 }
 
 } // namespace

@@ -78,6 +78,19 @@ class TestSingleInstance : public QObject {
             QTRY_COMPARE(QApplication::activeWindow(), window.get());
     }
 
+    // Two starts at the same moment: the loser may ask before the winner's window is up.
+    void windowShownSoonAfter() {
+        const QString name = uniqueName();
+        SingleInstance first(name);
+        QVERIFY(first.becomeFirst());
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Pelorix ScreenSaver"));
+        QTimer::singleShot(300, &window, &QWidget::show);
+        SingleInstance second(name);
+        QVERIFY(!second.becomeFirst());
+        QVERIFY(second.activateRunning(QStringLiteral("Pelorix Screensaver")));
+    }
+
     void noneRunning() {
         SingleInstance lone(uniqueName());
         QVERIFY(!lone.activateRunning(QStringLiteral("Pelorix Screensaver")));
