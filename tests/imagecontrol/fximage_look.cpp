@@ -3,6 +3,7 @@
 // files; prints the passes, the duration, the work per pass and the resident memory.
 //
 //   fximage_look OUT_FOLDER [PICTURE_FOLDER [EFFECT [GRAIN [LENGTH]]]]
+// OUT_FOLDER "-" writes no snapshots, for measuring the processor time of the transitions.
 #include "imagecontrol/fx_image.h"
 
 #include <QApplication>
@@ -35,6 +36,9 @@ struct Look {
 
     // Runs one showing or removal and snapshots the window at a few moments inside it.
     void play(const char* what, FXImage* control, bool entry, int snapshots) {
+        const bool save = out != "-";
+        if (!save)
+            snapshots = 0;
         QElapsedTimer clock;
         const int gapMs = 120;
         for (int i = 1; i <= snapshots; ++i)
@@ -51,8 +55,9 @@ struct Look {
         std::printf("%-14s passes %4d  took %6lld ms  work per pass %.3f ms  resident %ld kB\n",
                     what, control->lastPassCount(), static_cast<long long>(clock.elapsed()),
                     control->lastPassWorkMs(), ResidentKb());
-        window->grab().save(
-            QString("%1/%2-%3-end.png").arg(out).arg(++shot, 2, 10, QChar('0')).arg(what));
+        if (save)
+            window->grab().save(
+                QString("%1/%2-%3-end.png").arg(out).arg(++shot, 2, 10, QChar('0')).arg(what));
         QCoreApplication::processEvents();
     }
 };
@@ -67,7 +72,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = args.at(1);
-    QDir().mkpath(out);
+    if (out != "-")
+        QDir().mkpath(out);
     const QString pictures = args.size() > 2
                                  ? args.at(2)
                                  : QString(qgetenv("PELORIX_SOURCE_DIR")) + "/resources/pictures";
