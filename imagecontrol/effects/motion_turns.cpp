@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace pelorix::effects {
@@ -173,20 +174,22 @@ void DrawRoll(const Motion& m) {
     else
         Remap(m.picture, m.target, map, IdentityMap(h));
     // Only the roll itself is shaded; it is a small share of the picture.
-    for (std::size_t i = 0; i < light.size(); ++i) {
-        if (light[i] >= 1.0f)
-            continue;
-        const auto l = static_cast<std::uint32_t>(light[i] * 256.0f);
-        if (rows) {
-            auto* line = reinterpret_cast<std::uint32_t*>(m.target.scanLine(static_cast<int>(i)));
+    std::vector<std::pair<int, std::uint32_t>> shaded;
+    for (std::size_t i = 0; i < light.size(); ++i)
+        if (light[i] < 1.0f)
+            shaded.emplace_back(static_cast<int>(i), static_cast<std::uint32_t>(light[i] * 256.0f));
+    if (rows) {
+        for (const auto& [y, l] : shaded) {
+            auto* line = reinterpret_cast<std::uint32_t*>(m.target.scanLine(y));
             for (int x = 0; x < w; ++x)
                 line[x] = Shade(line[x], l);
-        } else {
-            for (int y = 0; y < h; ++y) {
-                auto* px = reinterpret_cast<std::uint32_t*>(m.target.scanLine(y)) + i;
-                *px = Shade(*px, l);
-            }
         }
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(m.target.scanLine(y));
+        for (const auto& [x, l] : shaded)
+            line[x] = Shade(line[x], l);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
 
@@ -26,11 +28,27 @@ RankMap BuildRankMap(RankPrototype prototype, Orientation orientation, bool reve
     const std::vector<float>& ranks = grid.ranks();
     const float top = ranks.empty() ? 0.0f : *std::max_element(ranks.begin(), ranks.end());
     const float scale = top > 0 ? 65536.0f / top : 0.0f;
-    RankMap map(ranks.size());
+    RankMap map;
+    map.width = size.width();
+    map.ranks.resize(ranks.size());
     for (std::size_t i = 0; i < ranks.size(); ++i) {
         const float q = std::min(65535.0f, std::floor(std::max(0.0f, ranks[i]) * scale));
         const auto rank = static_cast<std::uint16_t>(q);
-        map[i] = reverse ? static_cast<std::uint16_t>(65535 - rank) : rank;
+        map.ranks[i] = reverse ? static_cast<std::uint16_t>(65535 - rank) : rank;
+    }
+    const auto w = static_cast<std::size_t>(size.width());
+    map.rows.resize(static_cast<std::size_t>(size.height()));
+    for (std::size_t y = 0; y < map.rows.size(); ++y) {
+        const auto first = map.ranks.begin() + static_cast<std::ptrdiff_t>(y * w);
+        const auto last = first + static_cast<std::ptrdiff_t>(w);
+        RankMap::Row& row = map.rows[y];
+        const auto [low, high] = std::minmax_element(first, last);
+        row.lowest = *low;
+        row.highest = *high;
+        if (std::is_sorted(first, last))
+            row.order = RankMap::Order::Rising;
+        else if (std::is_sorted(first, last, std::greater<>()))
+            row.order = RankMap::Order::Falling;
     }
     return map;
 }
@@ -70,13 +88,45 @@ void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool 
     const int h = picture.height();
     const auto threshold =
         static_cast<std::uint32_t>(std::lround(std::clamp(progress, 0.0, 1.0) * 65536.0));
+    const auto bytes = static_cast<std::size_t>(w) * 4;
     // Exit keeps the pixels whose rank is at or above the threshold: flipping every mask bit
     // turns "below" into "not below" without a branch in the loop.
     const std::uint32_t flip = entry ? 0u : ~0u;
     for (int y = 0; y < h; ++y) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
         auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-        const std::uint16_t* rank = map.data() + static_cast<std::size_t>(y) * w;
+        const std::uint16_t* rank = map.ranks.data() + static_cast<std::size_t>(y) * w;
+        const RankMap::Row& row = map.rows[static_cast<std::size_t>(y)];
+        // Rows wholly shown or wholly hidden.
+        const bool noneBelow = threshold <= row.lowest;
+        const bool allBelow = threshold > row.highest;
+        if (noneBelow || allBelow) {
+            if (allBelow == entry)
+                std::memcpy(dst, src, bytes);
+            else
+                std::memset(dst, 0, bytes);
+            continue;
+        }
+        if (row.order != RankMap::Order::Mixed) {
+            // The pixels below the threshold are a prefix (rising) or a suffix (falling).
+            const bool rising = row.order == RankMap::Order::Rising;
+            const std::uint16_t* split =
+                rising ? std::lower_bound(rank, rank + w, threshold)
+                       : std::lower_bound(rank, rank + w, threshold,
+                                          [](std::uint32_t r, std::uint32_t t) { return r >= t; });
+            const auto cut = static_cast<std::size_t>(split - rank);
+            // [0, cut) is below the threshold when rising, [cut, w) when falling.
+            const bool showFirst = rising == entry;
+            const std::size_t firstBytes = cut * 4;
+            if (showFirst) {
+                std::memcpy(dst, src, firstBytes);
+                std::memset(dst + cut, 0, bytes - firstBytes);
+            } else {
+                std::memset(dst, 0, firstBytes);
+                std::memcpy(dst + cut, src + cut, bytes - firstBytes);
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             const std::uint32_t below = 0u - static_cast<std::uint32_t>(rank[x] < threshold);
             dst[x] = src[x] & (below ^ flip);

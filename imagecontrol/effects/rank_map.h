@@ -54,8 +54,19 @@ class RankGrid {
 
 using RankPrototype = void (*)(RankGrid& grid);
 
-// Ranks quantised to 16 bits in picture order.
-using RankMap = std::vector<std::uint16_t>;
+// Ranks quantised to 16 bits in picture order, with what each row allows the drawing to skip:
+// its lowest and highest rank (a row entirely before or after the progress is one memset or
+// memcpy), and whether its ranks rise or fall along it (then one split point divides it).
+struct RankMap {
+    enum class Order : std::uint8_t { Mixed, Rising, Falling };
+    struct Row {
+        std::uint16_t lowest = 0, highest = 0;
+        Order order = Order::Mixed;
+    };
+    int width = 0;
+    std::vector<std::uint16_t> ranks;
+    std::vector<Row> rows;
+};
 
 // The map of one effect for one size and seed, built on first use and kept in a small cache
 // (the show uses three effects at a time; the cache stays a few megabytes).

@@ -85,6 +85,8 @@ void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const 
         runs.push_back({x, from, length});
         x += length;
     }
+    // Squeezed or magnified maps are mostly one-pixel runs: a plain gather is quicker then.
+    const bool gather = runs.size() > static_cast<std::size_t>(w / 4);
     for (int y = 0; y < h; ++y) {
         auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
         const int row = rows[static_cast<std::size_t>(y)];
@@ -93,6 +95,13 @@ void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const 
             continue;
         }
         const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row));
+        if (gather) {
+            for (int x = 0; x < w; ++x) {
+                const int c = columns[static_cast<std::size_t>(x)];
+                dst[x] = c >= 0 ? src[c] : 0u;
+            }
+            continue;
+        }
         for (const Run& run : runs) {
             if (run.from < 0)
                 std::memset(dst + run.to, 0, static_cast<std::size_t>(run.length) * 4);

@@ -2,6 +2,8 @@
 // an entry and an exit, and prints a CSV table (milliseconds) and the worst median.
 //
 // Usage: effect-bench [frames-per-transition]
+//        effect-bench --mean FRAMES EFFECT...   (mean entry and exit frame times, for
+//                                                comparisons with per-frame averages)
 // Each frame is drawn three times and its quickest run counts, so that a moment of preemption
 // by another process does not pass for the effect's own worst case. The maps an effect builds
 // once per transition are built before timing (as the image control does before its first
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,6 +40,7 @@ QImage TestPicture(QSize size) {
 struct Figures {
     double median = 0;
     double worst = 0;
+    double mean = 0;
 };
 
 Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QImage& target,
@@ -59,17 +63,36 @@ Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QIma
         }
         times.push_back(best);
     }
+    double sum = 0;
+    for (double t : times)
+        sum += t;
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    return {times[times.size() / 2], times.back(), sum / static_cast<double>(times.size())};
+}
+
+int Means(int argc, char** argv, const QImage& picture, QImage& target) {
+    const int frames = argc > 2 ? std::max(2, std::atoi(argv[2])) : 250;
+    std::printf("effect,name,entry_mean_ms,exit_mean_ms\n");
+    for (int i = 3; i < argc; ++i) {
+        const int effect = std::atoi(argv[i]);
+        pelorix::PrepareEffect(effect, picture.size(), 12345);
+        const Figures entry = Time(effect, pelorix::EffectPhase::Entry, picture, target, frames);
+        const Figures exit = Time(effect, pelorix::EffectPhase::Exit, picture, target, frames);
+        std::printf("%d,%s,%.4f,%.4f\n", effect, qPrintable(pelorix::EffectName(effect)),
+                    entry.mean, exit.mean);
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(2, std::atoi(argv[1])) : 120;
     const QSize size(640, 480);
     const QImage picture = TestPicture(size);
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    if (argc > 1 && std::string_view(argv[1]) == "--mean")
+        return Means(argc, argv, picture, target);
+    const int frames = argc > 1 ? std::max(2, std::atoi(argv[1])) : 120;
     std::printf("effect,name,entry_median_ms,entry_max_ms,exit_median_ms,exit_max_ms\n");
     double worstMedian = 0, worstMax = 0, worstBuild = 0;
     for (int effect = 0; effect < pelorix::EffectCount; ++effect) {
