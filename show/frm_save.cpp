@@ -1,27 +1,589 @@
 #include "show/frm_save.h"
 
+#include "imagecontrol/fx_image.h"
+#include "platform/active_window.h"
+#include "platform/events.h"
+#include "platform/screen.h"
+#include "platform/traps.h"
+#include "show/frm_get_pwd.h"
+#include "show/input_grab.h"
+#include "show/picture_script.h"
+#include "show/show_protection.h"
+#include "startup/globals.h"
+#include "startup/shared_routines.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
+#include <cstdio>
 
 namespace pelorix {
 
-// Minimal window until the picture script lands: black, over the whole screen, no pointer,
-// closed by any key.
+namespace {
+
+// Design values of the four image controls.
+struct ImageDesign {
+    int width, height;
+    int entryEffect, entryGrain, exitEffect, exitGrain;
+    int entryLength, exitLength;
+    bool halt;
+};
+
+constexpr ImageDesign ImageDesigns[4] = {
+    {640, 480, 24, 10, 23, 2, 0, 1, false}, // FXImage1: the title picture
+    {441, 36, 24, 1, 23, 1, 10, 10, true},  // FXImage2: the text strips
+    {640, 480, 0, 1, 0, 1, 0, 0, true},     // FXImage3: full pictures, closing text
+    {640, 480, 0, 1, 0, 1, 0, 0, true},     // FXImage4: full pictures
+};
+
+// The text strip's colour settings (&H00808080, &H00C0C0C0, &H00808080, &H00FFFFFF).
+constexpr QRgb TextStripColors[4] = {0xff808080, 0xffc0c0c0, 0xff808080, 0xffffffff};
+
+// How long a shown window waits for its first activation before the show starts anyway.
+constexpr int ActivationGraceMs = 1000;
+
+bool Protected() {
+    return pwdEnabled == QLatin1String("True");
+}
+
+// The measuring script asks for the moment of the first painted transition frame.
+bool TraceFirstFrame() {
+    return qEnvironmentVariableIsSet("PELORIX_TRACE_FIRST_FRAME");
+}
+
+class FirstFrameProbe : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* image = qobject_cast<FXImage*>(watched);
+            if (image && image->transitionRunning() && !done_) {
+                done_ = true;
+                std::fprintf(stderr, "pelorix: first transition frame at %lld ms\n",
+                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+                std::fflush(stderr);
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool done_ = false;
+};
+
+} // namespace
+
 FrmSave::FrmSave(QWidget* parent) : Form(parent, Qt::FramelessWindowHint) {
     setWindowTitle(QStringLiteral("Pelorix ScreenSaver"));
     setBackColor(Qt::black);
     setKeyPreview(false);
     setCursor(Qt::BlankCursor);
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        setGeometry(s->geometry());
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    FirstFrameProbe* probe = TraceFirstFrame() ? new FirstFrameProbe(this) : nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const ImageDesign& d = ImageDesigns[i];
+        auto* image = new FXImage(this);
+        image->resize(d.width, d.height);
+        image->setEntryEffect(d.entryEffect);
+        image->setEntryGrain(d.entryGrain);
+        image->setExitEffect(d.exitEffect);
+        image->setExitGrain(d.exitGrain);
+        image->setEntryLength(d.entryLength);
+        image->setExitLength(d.exitLength);
+        image->setHaltSwitch(d.halt);
+        image->setMouseTracking(true);
+        image->setCursor(Qt::BlankCursor);
+        if (probe)
+            image->installEventFilter(probe);
+        images_[i] = image;
+    }
+    images_[1]->setColors(TextStripColors[0], TextStripColors[1], TextStripColors[2],
+                          TextStripColors[3]);
+
+    connect(images_[0], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
+        Guarded([&] { FXImage1_MouseMove(b, s, x, y); });
+    });
+    connect(images_[1], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
+        Guarded([&] { FXImage2_MouseMove(b, s, x, y); });
+    });
+    connect(images_[2], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
+        Guarded([&] { FXImage3_MouseMove(b, s, x, y); });
+    });
+    connect(images_[3], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
+        Guarded([&] { FXImage4_MouseMove(b, s, x, y); });
+    });
+
+    if (Protected())
+        protection_ = std::make_unique<ShowProtection>(this);
+
+    Guarded([this] { Form_Load(); });
 }
 
-FrmSave::~FrmSave() = default;
+FrmSave::~FrmSave() {
+    if (protection_)
+        protection_->stop();
+}
 
-void FrmSave::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    accept();
+FXImage* FrmSave::fxImage(int number) const {
+    return number >= 1 && number <= 4 ? images_[number - 1] : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+void FrmSave::Form_Load() {
+    ReportingTrap({
+        [this] {
+            // Over the whole primary screen; the sizes stay 32-bit, however large the screen.
+            const QSize size = Screen().pixels;
+            QPoint origin(0, 0);
+            if (QScreen* s = QGuiApplication::primaryScreen())
+                origin = s->geometry().topLeft();
+            setGeometry(QRect(origin, size));
+            setWindowState(windowState() | Qt::WindowFullScreen);
+        },
+        [] { DoEvents(); },
+        [this] { images_[0]->setHaltSwitch(false); },
+        [this] {
+            const int h = scaleWidth() / 2;
+            const int v = scaleHeight() / 2;
+            images_[0]->Move(h - 320, v - 240);
+            images_[1]->Move(images_[0]->x() + 200, v);
+            images_[2]->Move(images_[0]->x(), images_[0]->y());
+            images_[3]->Move(images_[0]->x(), images_[0]->y());
+        },
+        [] { DoEvents(); },
+        [this] {
+            for (FXImage* image : {images_[2], images_[3]}) {
+                image->setEntryEffect(effectNum);
+                image->setExitEffect(effectNum);
+                image->setEntryGrain(effGrain);
+                image->setExitGrain(effGrain);
+                // The effect speed is the length of the chosen transitions.
+                image->setEntryLength(effSpeed);
+                image->setExitLength(effSpeed);
+            }
+        },
+        [] { DoEvents(); },
+        [] { ParkMouseCursor(); },
+        [this] { pictureStep_ = 0; },
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// The show loop
+
+bool FrmSave::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        // Every key belongs to the show: no focus change, no shortcut, no dialog default.
+        if (e->type() == QEvent::KeyPress)
+            Guarded([this] { Form_KeyDown(); });
+        e->accept();
+        return true;
+    case QEvent::KeyRelease:
+        e->accept();
+        return true;
+    case QEvent::WindowActivate: {
+        const bool handled = Form::event(e);
+        Guarded([this] { Form_Activate(); });
+        return handled;
+    }
+    default:
+        return Form::event(e);
+    }
+}
+
+void FrmSave::showEvent(QShowEvent* e) {
+    Form::showEvent(e);
+    Guarded([this] {
+        if (protection_)
+            protection_->start();
+        activateWindow();
+        raise();
+        // A window manager may refuse the focus; the show must still run (and end on a key).
+        QTimer::singleShot(ActivationGraceMs, this,
+                           [this] { Guarded([this] { Form_Activate(); }); });
+    });
+}
+
+void FrmSave::Form_Activate() {
+    // The loop starts at the first activation only; later activations (after the prompt,
+    // after a second start raised the window) find it running.
+    if (loopStarted_ || closed_)
+        return;
+    loopStarted_ = true;
+    // Run from the event loop rather than inside the activation's delivery.
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { runShowLoop(); }); }, Qt::QueuedConnection);
+}
+
+void FrmSave::runShowLoop() {
+    if (loopRunning_)
+        return;
+    loopRunning_ = true;
+    DoEvents();
+    // A protected show shows nothing before it holds all input.
+    while (protection_ && !protection_->inputHeld() && !closed_)
+        DoEventsAndWait(InputGrab::TickMs);
+    while (!closed_) {
+        while (!endShow && !closed_) {
+            // Each pass is guarded by itself: no failure may end a protected show.
+            Guarded([this] {
+                pictureStep_ = NextPictureStep(pictureStep_);
+                DoEvents();
+                ShowStep(pictureStep_);
+                if (GetActiveWindow() != this)
+                    endShow = true;
+                DoEvents();
+                Pause(tmrSpeed - 1);
+            });
+        }
+        if (closed_)
+            break;
+        // The close request; a refused password resets the flags and the loop goes on with
+        // the step after the one shown last.
+        close();
+    }
+    loopRunning_ = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// One step of the script
+
+void FrmSave::ShowStep(int step) {
+    if (endShow)
+        return;
+    const std::optional<ScriptStep> entry = ScriptStepOf(step);
+    if (!entry)
+        return;
+    switch (entry->group) {
+    case ScriptGroup::Title:
+        titleGroup(step, entry->removeFrom);
+        break;
+    case ScriptGroup::Picture3:
+        pictureGroup(step, 3, 2);
+        break;
+    case ScriptGroup::Picture4:
+        pictureGroup(step, 4, 3);
+        break;
+    case ScriptGroup::Closing:
+        closingGroup(step);
+        break;
+    }
+}
+
+bool FrmSave::stopCheck() {
+    DoEvents();
+    if (!endShow)
+        return false;
+    StopEffects();
+    return true;
+}
+
+void FrmSave::titleGroup(int step, int removeFrom) {
+    setEffect(1, false);
+    setEffect(3, false);
+    setEffect(4, false);
+    setFile(1, QStringLiteral("pelorix.jpg"));
+    if (stopCheck())
+        return;
+    // The previous picture leaves.
+    setExits(removeFrom, true);
+    setEffect(removeFrom, true);
+    refresh(removeFrom);
+    setVisible(removeFrom, false);
+    setFile(removeFrom, QString());
+    if (stopCheck())
+        return;
+    // The title arrives, then stays still while the text strip comes in over it.
+    setExits(1, false);
+    toFront(1);
+    setEffect(1, true);
+    setVisible(1, true);
+    setEffect(1, false);
+    setExits(2, false);
+    toFront(2);
+    setFile(2, QStringLiteral("text%1.jpg").arg(step));
+    if (stopCheck())
+        return;
+    setEffect(2, true);
+    setVisible(2, true);
+    stopCheck();
+}
+
+// A full picture into `into` (3 or 4). Into FXImage3 the text strip and the title leave;
+// into FXImage4 the picture of FXImage3 leaves.
+void FrmSave::pictureGroup(int step, int into, int removeFrom) {
+    setEffect(removeFrom, false);
+    setVisible(into, false);
+    setExits(into, false);
+    setFile(into, QStringLiteral("pic%1.jpg").arg(step));
+    if (stopCheck())
+        return;
+    if (into == 3) {
+        setEffect(2, true);
+        setExits(2, true);
+        refresh(2);
+        setVisible(2, false);
+        setFile(2, QString());
+        if (stopCheck())
+            return;
+        setExits(1, true);
+        setEffect(1, true);
+        refresh(1);
+        setVisible(1, false);
+        setFile(1, QString());
+        if (stopCheck())
+            return;
+    } else {
+        setExits(3, true);
+        setEffect(3, true);
+        refresh(3);
+        setVisible(3, false);
+        setFile(3, QString());
+        if (stopCheck())
+            return;
+    }
+    toFront(into);
+    setEffect(into, true);
+    setEntry(into, true);
+    setVisible(into, true);
+}
+
+void FrmSave::closingGroup(int) {
+    setEffect(4, false);
+    setVisible(3, false);
+    setExits(3, false);
+    setFile(3, QStringLiteral("text16.jpg"));
+    if (stopCheck())
+        return;
+    setExits(4, true);
+    setEffect(4, true);
+    refresh(4);
+    setVisible(4, false);
+    if (stopCheck())
+        return;
+    setFile(4, QString());
+    setEffect(4, false);
+    // FXImage3's effect switch is still on from the step before.
+    toFront(3);
+    setEntry(3, true);
+    setVisible(3, true);
+    stopCheck();
+}
+
+void FrmSave::StopEffects() {
+    trace(1, "halt", QStringLiteral("1"));
+    images_[0]->setHaltSwitch(true);
+    DoEvents();
+    for (int n = 1; n <= 4; ++n) {
+        trace(n, "entry", QStringLiteral("0"));
+        images_[n - 1]->setEntrySwitch(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Image operations. Pending events are handled after each, so a key or a movement is seen
+// within one removal or showing.
+
+void FrmSave::trace(int n, const char* what, const QString& value) {
+    if (trace_)
+        trace_(QStringLiteral("%1.%2 %3").arg(n).arg(QLatin1String(what), value).trimmed());
+}
+
+void FrmSave::setFile(int n, const QString& name) {
+    trace(n, "file", name);
+    images_[n - 1]->setPictureFile(name.isEmpty() ? QString() : imageDir + name);
+    DoEvents();
+}
+
+void FrmSave::setVisible(int n, bool on) {
+    trace(n, "visible", on ? QStringLiteral("1") : QStringLiteral("0"));
+    images_[n - 1]->setVisibleProperty(on);
+    DoEvents();
+}
+
+void FrmSave::setEffect(int n, bool on) {
+    trace(n, "effect", on ? QStringLiteral("1") : QStringLiteral("0"));
+    images_[n - 1]->setEffectSwitch(on);
+    DoEvents();
+}
+
+void FrmSave::setExits(int n, bool on) {
+    trace(n, "exits", on ? QStringLiteral("1") : QStringLiteral("0"));
+    images_[n - 1]->setExitSwitches(on);
+    DoEvents();
+}
+
+void FrmSave::setEntry(int n, bool on) {
+    trace(n, "entry", on ? QStringLiteral("1") : QStringLiteral("0"));
+    images_[n - 1]->setEntrySwitch(on);
+    DoEvents();
+}
+
+void FrmSave::refresh(int n) {
+    trace(n, "refresh");
+    images_[n - 1]->Refresh();
+    DoEvents();
+}
+
+void FrmSave::toFront(int n) {
+    trace(n, "zorder");
+    images_[n - 1]->ZOrder(0);
+    DoEvents();
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys and the mouse
+
+void FrmSave::Form_KeyDown() {
+    endShow = true;
+    // Without a running loop nobody would act on the flag.
+    if (!loopRunning_ && !closed_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Guarded([this] {
+                    if (!loopRunning_ && !closed_)
+                        close();
+                });
+            },
+            Qt::QueuedConnection);
+}
+
+void FrmSave::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    e->accept();
+    Guarded([&] { Form_MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
+}
+
+void FrmSave::Form_MouseMove(float x, float y) {
+    // The parked pointer sits on the last column and row: its own events never count.
+    if (x < static_cast<float>(scaleWidth() - 1) && y < static_cast<float>(scaleHeight() - 1))
+        CheckMouseMove(x, y);
+}
+
+void FrmSave::FXImage1_MouseMove(int, int shift, float x, float y) {
+    CheckMouseMove(x, y);
+    DoEvents();
+    StopEffects();
+    DoEvents();
+    FXImage2_MouseMove(1, shift, x - ChainOffset, y - ChainOffset);
+    DoEvents();
+}
+
+void FrmSave::FXImage2_MouseMove(int, int shift, float x, float y) {
+    CheckMouseMove(x, y);
+    FXImage3_MouseMove(1, shift, x - ChainOffset, y - ChainOffset);
+}
+
+void FrmSave::FXImage3_MouseMove(int, int shift, float x, float y) {
+    CheckMouseMove(x, y);
+    FXImage4_MouseMove(1, shift, x - ChainOffset, y - ChainOffset);
+}
+
+void FrmSave::FXImage4_MouseMove(int, int, float x, float y) {
+    CheckMouseMove(x, y);
+}
+
+void FrmSave::CheckMouseMove(float& x, float& y) {
+    // A movement that keeps either coordinate does not count.
+    if (x == lastMouseX || y == lastMouseY)
+        return;
+    lastMouseX = x;
+    lastMouseY = y;
+    if (!ignoreFirstMove || lastMouseX == -1.0f) {
+        stopNow = true;
+        endShow = true;
+        DoEvents();
+        return;
+    }
+    // The first counted movement since the show started or resumed is tolerated.
+    Pause(1);
+    ignoreFirstMove = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+void FrmSave::reject() {
+    // Esc and every other way of dismissing the dialog go through the close request.
+    if (closing_)
+        Form::reject();
+    else
+        close();
+}
+
+void FrmSave::closeEvent(QCloseEvent* e) {
+    if (closing_) {
+        Form::closeEvent(e);
+        return;
+    }
+    bool cancel = false;
+    try {
+        cancel = Form_QueryUnload();
+    } catch (...) {
+        // A protected show ends only on the right password.
+        cancel = Protected();
+        if (cancel)
+            Guarded([this] { afterRefusedClose(); });
+    }
+    if (cancel) {
+        e->ignore();
+        return;
+    }
+    closing_ = true;
+    Guarded([this] { Form_Unload(); });
+    // Any wait or step still on the stack unwinds now.
+    endShow = true;
+    closed_ = true;
+    if (protection_)
+        protection_->stop();
+    Form::closeEvent(e);
+}
+
+bool FrmSave::Form_QueryUnload() {
+    if (!Protected())
+        return false;
+    {
+        FrmGetPwd prompt(this);
+        prompt.showModal();
+    }
+    // Only the right password ends a protected show.
+    if (pwdAccepted == QLatin1String("True"))
+        return false;
+    afterRefusedClose();
+    return true;
+}
+
+void FrmSave::afterRefusedClose() {
+    endShow = false;
+    stopNow = false;
+    ignoreFirstMove = true;
+    pauseBusy = false;
+    ParkMouseCursor();
+}
+
+void FrmSave::Form_Unload() {
+    for (FXImage* image : images_) {
+        ResumeNextIgnoring({
+            [image] { image->setVisibleProperty(false); },
+            [image] { image->setEntrySwitch(false); },
+            [image] { image->setPictureFile(QString()); },
+            [] { DoEvents(); },
+        });
+    }
 }
 
 } // namespace pelorix

@@ -3,7 +3,18 @@
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "platform/form.h"
 
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+class QMouseEvent;
+class QCloseEvent;
+
 namespace pelorix {
+
+class FXImage;
+class ShowProtection;
 
 class FrmSave : public Form {
     Q_OBJECT
@@ -11,8 +22,74 @@ class FrmSave : public Form {
     explicit FrmSave(QWidget* parent = nullptr);
     ~FrmSave() override;
 
+    // One step of the picture script (1 to 16); any other number does nothing.
+    void ShowStep(int step);
+    // Decides whether a movement (x, y in pixels of the window or of an image control)
+    // ends the show.
+    void CheckMouseMove(float& x, float& y);
+    // Turns the transitions off when the show is ending.
+    void StopEffects();
+
+    // The step shown last (0 after loading).
+    int pictureStep() const { return pictureStep_; }
+
+    // The four image controls, 1 to 4, for tests.
+    FXImage* fxImage(int number) const;
+
+    // Tests see every operation on the image controls, in order ("3.file pic2.jpg",
+    // "1.visible 0", ...), before it is carried out.
+    void setTraceHook(std::function<void(const QString&)> hook) { trace_ = std::move(hook); }
+
+    // The offset by which each image's mouse handler reduces x and y before passing the
+    // movement on to the next image's handler.
+    static constexpr float ChainOffset = 0.0f;
+
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+  private:
+    void Form_Load();
+    void Form_Activate();
+    void Form_KeyDown();
+    void Form_MouseMove(float x, float y);
+    bool Form_QueryUnload();
+    void Form_Unload();
+
+    void FXImage1_MouseMove(int button, int shift, float x, float y);
+    void FXImage2_MouseMove(int button, int shift, float x, float y);
+    void FXImage3_MouseMove(int button, int shift, float x, float y);
+    void FXImage4_MouseMove(int button, int shift, float x, float y);
+
+    void runShowLoop();
+    void afterRefusedClose();
+
+    void titleGroup(int step, int removeFrom);
+    void pictureGroup(int step, int into, int removeFrom);
+    void closingGroup(int step);
+    bool stopCheck();
+
+    // Image operations, each traced for tests.
+    void setFile(int n, const QString& name);
+    void setVisible(int n, bool on);
+    void setEffect(int n, bool on);
+    void setExits(int n, bool on);
+    void setEntry(int n, bool on);
+    void refresh(int n);
+    void toFront(int n);
+    void trace(int n, const char* what, const QString& value = {});
+
+    FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::unique_ptr<ShowProtection> protection_;
+    std::function<void(const QString&)> trace_;
+    int pictureStep_ = 0;
+    bool loopStarted_ = false;
+    bool loopRunning_ = false;
+    bool closing_ = false; // a close request has been let through
+    bool closed_ = false;
 };
 
 } // namespace pelorix

@@ -1,0 +1,59 @@
+#pragma once
+// The wake-up password prompt: asks for the password when a protected show is to end,
+// answers through pwdAccepted, and closes by itself after a time-out.
+#include "platform/form.h"
+
+#include <QTimer>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pelorix {
+
+class FrmGetPwd : public Form {
+    Q_OBJECT
+  public:
+    explicit FrmGetPwd(QWidget* parent = nullptr);
+    ~FrmGetPwd() override;
+
+    // The time-out counted from the opening; 15 seconds unless a test sets another.
+    static void setTimeoutMs(int ms);
+    static int timeoutMs();
+
+    // The controls, for tests.
+    QLineEdit* txtPwd() const { return txtPwd_; }
+    QPushButton* cmdOk() const { return cmdOk_; }
+    QPushButton* cmdCancel() const { return cmdCancel_; }
+    QLabel* lblMsg() const { return lblMsg_; }
+    QLabel* label1() const { return label1_; }
+    const QTimer& timer1() const { return timer1_; }
+
+  public slots:
+    void done(int result) override;
+    void reject() override;
+
+  protected:
+    bool previewKeyDown(int keyCode, int shift) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void cmdOk_Click();
+    void cmdCancel_Click();
+    void Timer1_Timer();
+    void clearTyped();
+
+    QLineEdit* txtPwd_ = nullptr;
+    QPushButton* cmdOk_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QLabel* lblMsg_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QTimer timer1_;
+    bool unloaded_ = false;
+};
+
+} // namespace pelorix

@@ -1,0 +1,243 @@
+// The wake-up password prompt: right, wrong and empty answers, Cancel, the time-out counted
+// from the opening, the Ctrl shortcuts, and a box that never shows or keeps the password.
+#include "drawing/panel_drawing.h"
+#include "show/frm_get_pwd.h"
+#include "startup/globals.h"
+#include "startup/password_record.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QtTest>
+
+using namespace pelorix;
+
+class ShowPromptTest : public QObject {
+    Q_OBJECT
+
+    // Types as the keyboard does, one key event per character.
+    static void Type(FrmGetPwd& prompt, const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(prompt.txtPwd(), &press);
+        }
+        QCOMPARE(prompt.txtPwd()->text(), text);
+    }
+
+  private slots:
+    void initTestCase() { InitPanelDrawing(); }
+    void init() {
+        ResetGlobals();
+        pwdMessage1 = QStringLiteral("Locked. Enter the password.");
+        pwdMessage2 = QStringLiteral("Wrong password.");
+        // A short count keeps the test quick; the record format is the real one.
+        password = PasswordRecord::make(QStringLiteral("Open Sesame"), 1000);
+        pwdAccepted = QStringLiteral("True"); // the prompt must set "False" itself
+        ignoreFirstMove = false;
+        FrmGetPwd::setTimeoutMs(15000);
+    }
+
+    void opensWithItsDesign() {
+        FrmGetPwd prompt;
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
+        QCOMPARE(prompt.windowTitle(), QStringLiteral("Password"));
+        QCOMPARE(prompt.lblMsg()->text(), pwdMessage1);
+        QCOMPARE(prompt.txtPwd()->geometry(), QRect(112, 114, 153, 24));
+        QCOMPARE(prompt.cmdOk()->geometry(), QRect(78, 150, 73, 25));
+        QCOMPARE(prompt.cmdCancel()->geometry(), QRect(228, 150, 73, 25));
+        QCOMPARE(prompt.lblMsg()->geometry(), QRect(12, 8, 354, 82));
+        QCOMPARE(prompt.size(), QSize(380, 185));
+        QVERIFY(prompt.cmdOk()->isDefault());
+        QVERIFY(prompt.timer1().isActive());
+        QCOMPARE(prompt.timer1().interval(), 15000);
+        QCOMPARE(prompt.lblMsg()->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(prompt.lblMsg()->palette().color(QPalette::WindowText), QColor(64, 0, 0));
+        QVERIFY(prompt.lblMsg()->font().bold());
+        QCOMPARE(prompt.lblMsg()->font().pointSizeF(), 9.75);
+        // The outer frame and the four wells are drawn on the form.
+        const QImage& layer = prompt.persistentLayer();
+        QCOMPARE(layer.pixelColor(0, 40), QColor(Qt::white));        // raised border, left
+        QCOMPARE(layer.pixelColor(378, 40), QColor(128, 128, 128));  // and right
+        QCOMPARE(layer.pixelColor(11, 40), QColor(128, 128, 128));   // lblMsg's well, left
+        QCOMPARE(layer.pixelColor(12 + 354, 40), QColor(Qt::white)); // and right
+    }
+
+    void boxNeverShowsThePassword() {
+        FrmGetPwd prompt;
+        QLineEdit* box = prompt.txtPwd();
+        QCOMPARE(box->echoMode(), QLineEdit::Password);
+        QCOMPARE(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box),
+                 int('-'));
+        QVERIFY(!box->testAttribute(Qt::WA_InputMethodEnabled));
+        const Qt::InputMethodHints hints =
+            Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+        QCOMPARE(box->inputMethodHints() & hints, hints);
+        QCOMPARE(box->contextMenuPolicy(), Qt::NoContextMenu);
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        Type(prompt, "Open");
+        QCOMPARE(box->displayText(), QStringLiteral("----"));
+    }
+
+    void answers_data() {
+        QTest::addColumn<QString>("record"); // the password set, "" for none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("right") << "Open Sesame"
+                               << "Open Sesame" << true;
+        QTest::newRow("wrong") << "Open Sesame"
+                               << "Open sesame" << false;
+        QTest::newRow("empty answer") << "Open Sesame"
+                                      << "" << false;
+        QTest::newRow("one more character") << "Open Sesame"
+                                            << "Open Sesame!" << false;
+        QTest::newRow("no password set, empty answer") << ""
+                                                       << "" << true;
+        QTest::newRow("no password set, any text") << ""
+                                                   << "x" << false;
+        QTest::newRow("legacy digit-form characters")
+            << QString(QChar(0xe9)) + "t\u00e9" << QString(QChar(0xe9)) + "t\u00e9" << true;
+    }
+    void answers() {
+        QFETCH(QString, record);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        password = PasswordRecord::make(record, 1000);
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        if (!typed.isEmpty())
+            Type(prompt, typed);
+        QTest::mouseClick(prompt.cmdOk(), Qt::LeftButton);
+        QCOMPARE(pwdAccepted, accepted ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(prompt.isVisible(), !accepted);
+        // Checked text is gone from the box either way.
+        QVERIFY(prompt.txtPwd()->text().isEmpty());
+        if (!accepted) {
+            QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
+            QVERIFY(prompt.timer1().isActive());
+        } else {
+            QVERIFY(!prompt.timer1().isActive());
+        }
+        QVERIFY(!ignoreFirstMove);
+    }
+
+    void wrongThenRight() {
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        Type(prompt, "guess");
+        QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
+        QVERIFY(prompt.isVisible());
+        Type(prompt, "Open Sesame");
+        QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+        QCOMPARE(pwdAccepted, QStringLiteral("True"));
+        QVERIFY(!prompt.isVisible());
+    }
+
+    void cancelWays_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Cancel button") << 0 << 0;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << 0;
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift+C")
+            << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    void cancelWays() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        Type(prompt, "Open Sesame");
+        if (key == 0)
+            QTest::mouseClick(prompt.cmdCancel(), Qt::LeftButton);
+        else
+            QTest::keyClick(prompt.txtPwd(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!prompt.isVisible());
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
+        QVERIFY(ignoreFirstMove);
+        QVERIFY(prompt.txtPwd()->text().isEmpty());
+    }
+
+    void okShortcuts_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("typesTheLetter");
+        QTest::newRow("Ctrl+O") << int(Qt::ControlModifier) << false;
+        QTest::newRow("Ctrl+Shift+O") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+Alt+O") << int(Qt::ControlModifier | Qt::AltModifier) << false;
+        QTest::newRow("O alone") << 0 << true;
+        QTest::newRow("Shift+O") << int(Qt::ShiftModifier) << true;
+    }
+    void okShortcuts() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, typesTheLetter);
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        Type(prompt, "wrong");
+        QTest::keyClick(prompt.txtPwd(), Qt::Key_O, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(prompt.isVisible());
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
+        if (typesTheLetter) {
+            QCOMPARE(prompt.txtPwd()->text().toUpper(), QStringLiteral("WRONGO"));
+            QCOMPARE(prompt.lblMsg()->text(), pwdMessage1);
+        } else {
+            // Like a click on OK with a wrong entry.
+            QVERIFY(prompt.txtPwd()->text().isEmpty());
+            QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
+        }
+    }
+
+    void altMnemonicPressesOk() {
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        Type(prompt, "Open Sesame");
+        QTest::keyClick(&prompt, Qt::Key_O, Qt::AltModifier);
+        QTRY_COMPARE(pwdAccepted, QStringLiteral("True"));
+        QTRY_VERIFY(!prompt.isVisible());
+    }
+
+    // The time-out runs from the opening: wrong entries give no more time.
+    void timesOutFromTheOpening() {
+        FrmGetPwd::setTimeoutMs(600);
+        QElapsedTimer clock;
+        clock.start();
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(100);
+            Type(prompt, "no");
+            QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+        }
+        Type(prompt, "typed, not sent");
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), 3000);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 550 && took < 1500, qPrintable(QString::number(took)));
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
+        QVERIFY(!ignoreFirstMove);
+        QVERIFY(prompt.txtPwd()->text().isEmpty());
+    }
+
+    void emptyMessagesGiveAnEmptyPanel() {
+        pwdMessage1.clear();
+        pwdMessage2.clear();
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QVERIFY(prompt.lblMsg()->text().isEmpty());
+        Type(prompt, "x");
+        QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+        QVERIFY(prompt.lblMsg()->text().isEmpty());
+        QVERIFY(prompt.lblMsg()->isVisible());
+    }
+};
+
+QTEST_MAIN(ShowPromptTest)
+#include "show_prompt_test.moc"
