@@ -204,7 +204,7 @@ const Effect& EffectOf(int effect) {
     return Effects[static_cast<std::size_t>(Canonical(effect))];
 }
 
-const RankMap& MapOf(int effect, QSize size, std::uint32_t seed) {
+std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed) {
     const Effect& e = EffectOf(effect);
     return CachedRankMap(Canonical(effect), e.rank, e.orientation, e.reverse, size,
                          e.random ? seed : 0u);
@@ -249,7 +249,7 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
             ClearImage(target);
         return;
     case Kind::Ranked:
-        DrawRanked(MapOf(effect, picture->size(), frame.seed), *picture, target, entry, progress);
+        DrawRanked(*MapOf(effect, picture->size(), frame.seed), *picture, target, entry, progress);
         return;
     case Kind::Moving:
         e.motion(Motion{*picture, target, entry, progress, e.variant});

@@ -57,15 +57,16 @@ struct CacheEntry {
     int effect;
     QSize size;
     std::uint32_t seed;
-    RankMap map;
+    std::shared_ptr<const RankMap> map;
 };
 
 constexpr std::size_t CacheCapacity = 6;
 
 } // namespace
 
-const RankMap& CachedRankMap(int effect, RankPrototype prototype, Orientation orientation,
-                             bool reverse, QSize size, std::uint32_t seed) {
+std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype,
+                                             Orientation orientation, bool reverse, QSize size,
+                                             std::uint32_t seed) {
     static std::mutex guard;
     static std::list<CacheEntry> cache; // most recently used first
     std::lock_guard lock(guard);
@@ -75,8 +76,9 @@ const RankMap& CachedRankMap(int effect, RankPrototype prototype, Orientation or
             return cache.front().map;
         }
     }
-    cache.push_front(
-        {effect, size, seed, BuildRankMap(prototype, orientation, reverse, size, seed)});
+    cache.push_front({effect, size, seed,
+                      std::make_shared<const RankMap>(
+                          BuildRankMap(prototype, orientation, reverse, size, seed))});
     if (cache.size() > CacheCapacity)
         cache.pop_back();
     return cache.front().map;

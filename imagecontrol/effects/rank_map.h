@@ -6,6 +6,7 @@
 // transpose give the other directions.
 #include <QSize>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QImage;
@@ -69,9 +70,11 @@ struct RankMap {
 };
 
 // The map of one effect for one size and seed, built on first use and kept in a small cache
-// (the show uses three effects at a time; the cache stays a few megabytes).
-const RankMap& CachedRankMap(int effect, RankPrototype prototype, Orientation orientation,
-                             bool reverse, QSize size, std::uint32_t seed);
+// (the show uses three effects at a time; the cache stays a few megabytes). The map stays
+// valid for its holder even if the cache lets it go meanwhile.
+std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype,
+                                             Orientation orientation, bool reverse, QSize size,
+                                             std::uint32_t seed);
 
 // target = picture where the pixel's rank is below the progress (entry) or not below it (exit).
 void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool entry,
