@@ -68,7 +68,9 @@ void FXImage::setExitSwitches(bool on) {
 
 void FXImage::setEntrySwitch(bool on) {
     entrySwitch_ = on;
-    if (!on && running_ && runningEntry_)
+    // The program turns the entry switches off only when the show stops or the window
+    // unloads, and then no transition of any kind may hold it up.
+    if (!on)
         endTransition();
 }
 

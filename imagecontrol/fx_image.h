@@ -55,9 +55,11 @@ class FXImage : public QWidget {
     // The two exit switches, always set together by the program.
     void setExitSwitches(bool on);
     bool exitSwitches() const { return exitSwitch1_ && exitSwitch2_; }
+    // Turning it off ends a running transition (entry or exit) at once.
     void setEntrySwitch(bool on);
     bool entrySwitch() const { return entrySwitch_; }
-    // Turning the halt switch on ends a running transition at once.
+    // Turning the halt switch on ends a running transition at once; it does not keep later
+    // transitions from running. Turning the effect switch off ends one too.
     void setHaltSwitch(bool on);
     bool haltSwitch() const { return haltSwitch_; }
 

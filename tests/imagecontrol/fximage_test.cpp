@@ -246,6 +246,7 @@ void FXImageTest::switchesEndTransition_data() {
     QTest::newRow("entry, entry switch off") << true << "entry";
     QTest::newRow("entry, effect switch off") << true << "effect";
     QTest::newRow("exit, effect switch off") << false << "effect";
+    QTest::newRow("exit, entry switch off") << false << "entry";
     QTest::newRow("exit, halt switch on") << false << "halt";
 }
 
