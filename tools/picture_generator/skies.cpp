@@ -115,7 +115,7 @@ Canvas PaintAurora(std::uint64_t seed) {
         }
 
     // Far hills, a still lake that holds the lights, a snowy bank with pines in front.
-    FillRidge(canvas, noise, 91.0, horizon + 2.0, 30.0, 150.0, hex(0x0b1822), hex(0x15343a));
+    FillRidge(canvas, noise, 91.0, horizon + 2.0, 16.0, 150.0, hex(0x0b1822), hex(0x15343a));
     ReflectInWater(canvas, noise, horizon, hex(0x03080e), 0.7);
     Random random(seed + 6);
     auto bank = [&](double x) { return 410.0 + 20.0 * noise.fbm(x / 180.0, 40.0, 3) - 0.02 * x; };
@@ -163,6 +163,9 @@ Canvas PaintNebula(std::uint64_t seed) {
             canvas.at(x, y) = p;
         }
     }
+    // Young stars lighting the gas from within.
+    canvas.addGlow(236.0, 196.0, 60.0, hex(0x6fd0e0) * 0.10);
+    canvas.addGlow(470.0, 360.0, 70.0, hex(0xff7ab0) * 0.08);
     ScatterStars(canvas, seed + 12, 900, canvas.height());
     Random random(seed + 13);
     for (int i = 0; i < 10; ++i) {
