@@ -57,6 +57,27 @@ qsizetype Covered(const QImage& frame) {
     return count;
 }
 
+// Where the covered pixels lie: their centroid relative to the centre, in shares of the size
+// (-0.5 .. 0.5 on each axis).
+QPointF CoveredCentroid(const QImage& frame) {
+    double sx = 0, sy = 0;
+    qsizetype n = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            sx += x + 0.5;
+            sy += y + 0.5;
+            ++n;
+        }
+    }
+    if (n == 0)
+        return {};
+    return {sx / static_cast<double>(n) / frame.width() - 0.5,
+            sy / static_cast<double>(n) / frame.height() - 0.5};
+}
+
 void AllEffects() {
     QTest::addColumn<int>("effect");
     for (int effect = 0; effect < EffectCount; ++effect)
@@ -136,6 +157,51 @@ class EffectsTest : public QObject {
         const qsizetype area = Covered(half);
         QVERIFY2(area > 0 && area < Size.width() * Size.height(),
                  qPrintable(QStringLiteral("half way covers %1 pixels").arg(area)));
+    }
+
+    // The picture arrives from the side its name gives: early in the entry the covered part
+    // lies on that side (-1 left/top, 1 right/bottom, 0 centred). A mixed-up flip or
+    // transpose in the table shows here.
+    void arrivesFromTheNamedSide_data() {
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<int>("sideX");
+        QTest::addColumn<int>("sideY");
+        const struct {
+            int effect, x, y;
+        } rows[] = {
+            {1, -1, 0},  {2, 1, 0},    {3, 0, -1},   {4, 0, 1},    {9, 0, 1},   {10, 0, -1},
+            {11, 0, 1},  {12, 0, -1},  {13, -1, -1}, {14, -1, 1},  {15, 1, -1}, {16, 1, 1},
+            {22, 0, 0},  {24, 0, 0},   {25, 0, 0},   {52, 1, 0},   {53, -1, 0}, {54, 1, 0},
+            {55, -1, 0}, {56, 0, 1},   {57, 0, -1},  {58, 1, 0},   {59, -1, 0}, {60, 0, 1},
+            {61, 0, -1}, {62, 1, 0},   {63, -1, 0},  {64, 0, 1},   {65, 0, -1}, {66, 1, 0},
+            {67, -1, 0}, {70, 1, 0},   {71, -1, 0},  {76, -1, -1}, {77, 1, -1}, {78, -1, 1},
+            {79, 1, 1},  {82, -1, 0},  {83, 1, 0},   {84, 0, -1},  {85, 0, 1},  {90, 0, -1},
+            {91, 0, 1},  {92, -1, 0},  {93, 1, 0},   {94, 0, -1},  {95, 0, 1},  {96, -1, 0},
+            {97, 1, 0},  {98, 0, -1},  {99, 0, 1},   {100, -1, 0}, {101, 1, 0}, {103, -1, 0},
+            {102, 1, 0}, {104, 0, -1}, {105, 0, 1}};
+        for (const auto& r : rows)
+            QTest::addRow("%d %s", r.effect, EffectNames[static_cast<std::size_t>(r.effect)])
+                << r.effect << r.x << r.y;
+    }
+    void arrivesFromTheNamedSide() {
+        QFETCH(int, effect);
+        QFETCH(int, sideX);
+        QFETCH(int, sideY);
+        const QImage picture = Picture();
+        const QPointF shown = CoveredCentroid(Frame(effect, picture, EffectPhase::Entry, 0.3));
+        // An axis the name does not mention is checked only for the centred effects: random
+        // ones scatter along it.
+        const bool centred = sideX == 0 && sideY == 0;
+        auto onSide = [&](double at, int side) {
+            constexpr double Margin = 0.1;
+            return side < 0   ? at < -Margin
+                   : side > 0 ? at > Margin
+                              : !centred || std::abs(at) < Margin;
+        };
+        QVERIFY2(onSide(shown.x(), sideX) && onSide(shown.y(), sideY),
+                 qPrintable(QStringLiteral("entry covers around (%1, %2)")
+                                .arg(shown.x(), 0, 'f', 2)
+                                .arg(shown.y(), 0, 'f', 2)));
     }
 
     void seedRepeatsFrames_data() { AllEffects(); }
