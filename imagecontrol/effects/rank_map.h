@@ -55,6 +55,11 @@ class RankGrid {
 
 using RankPrototype = void (*)(RankGrid& grid);
 
+// Position of pixel i's centre along a length of n pixels, in (0, 1).
+inline float Along(int i, int n) {
+    return (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+}
+
 // Ranks quantised to 16 bits in picture order, with what each row allows the drawing to skip:
 // its lowest and highest rank (a row entirely before or after the progress is one memset or
 // memcpy), and whether its ranks rise or fall along it (then one split point divides it).

@@ -13,9 +13,6 @@ constexpr int StripeBand = 8;
 constexpr int BlindBand = 48;
 constexpr int CheckerSquare = 64;
 
-float Along(int i, int n) {
-    return (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
-}
 // 0 on the centre line, 1 at both ends.
 float FromCentre(int i, int n) {
     return std::fabs(2.0f * Along(i, n) - 1.0f);

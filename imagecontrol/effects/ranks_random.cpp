@@ -18,9 +18,6 @@ constexpr int DripWidth = 2;
 int Cells(int length, int cell) {
     return std::max(1, (length + cell - 1) / cell);
 }
-float Along(int i, int n) {
-    return (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
-}
 
 std::vector<float> Uniforms(EffectRandom& random, int n) {
     std::vector<float> values(static_cast<std::size_t>(n));
