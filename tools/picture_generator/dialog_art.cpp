@@ -70,8 +70,8 @@ QImage PaintAbout(std::uint64_t seed) {
         }
     QImage image = canvas.toImage(seed);
     const QPainterPath name = CentredText(QStringLiteral("Pelorix"),
-                                          SansFont(54, QFont::Bold, false, 3.0), {216.5, 96.0});
-    QLinearGradient gold(0, 70, 0, 122);
+                                          SansFont(54, QFont::Bold, false, 3.0), {216.5, 66.0});
+    QLinearGradient gold(0, 40, 0, 92);
     gold.setColorAt(0.0, QColor(0xff, 0xfa, 0xee));
     gold.setColorAt(1.0, QColor(0xf0, 0xb0, 0x70));
     DrawSoftText(image, name, Qt::NoBrush, QColor(255, 170, 120, 100), 24);

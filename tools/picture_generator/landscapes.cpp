@@ -39,9 +39,13 @@ void FillRidge(Canvas& canvas, const Noise& noise, double offset, double base, d
         const double swell = 0.5 + 0.5 * noise.at(u * 0.3, offset + 3.1);
         top[size_t(x + 1)] = base - height * (0.25 + 0.75 * ridge * ridge) * (0.55 + 0.45 * swell);
     }
+    // The slope over a few pixels, so small kinks in the crest do not streak the faces.
     auto slopeAt = [&](double x) {
         const int i = std::clamp(int(x), 0, w - 1);
-        return (top[size_t(i) + 2] - top[size_t(i)]) * 0.5;
+        const int reach = 4;
+        const size_t left = size_t(std::max(i - reach, -1) + 1);
+        const size_t right = size_t(std::min(i + reach, w) + 1);
+        return (top[right] - top[left]) / double(right - left);
     };
     for (int x = 0; x < w; ++x) {
         const double crest = top[size_t(x) + 1];
