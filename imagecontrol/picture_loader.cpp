@@ -1,5 +1,7 @@
 #include "picture_loader.h"
 
+#include "imagecontrol/jpeg_frame.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -25,7 +27,19 @@ bool HasEndMarker(QFile& file) {
     return tail.contains(QByteArrayLiteral("\xFF\xD9")) && file.seek(0);
 }
 
+// The decoding of a file whose header passes costs at most the control's picture, a few rows
+// of the file's width and, for a multi-scan file, its coefficient buffer.
+bool AffordableFrame(QFile& file) {
+    const std::optional<JpegFrame> frame = ReadJpegFrame(file);
+    if (!file.seek(0) || !frame || frame->size.isEmpty() || frame->size.width() > MaxPictureSide ||
+        frame->size.height() > MaxPictureSide)
+        return false;
+    return frame->coefficientBytes <= MaxCoefficientBytes;
+}
+
 QImage Decode(QFile& file, QSize controlSize) {
+    if (!AffordableFrame(file))
+        return {};
     QImageReader reader(&file, "jpeg");
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);

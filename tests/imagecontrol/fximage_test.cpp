@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -34,11 +35,14 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray JpegBytes(const QImage& image, int quality = 90) {
+QByteArray JpegBytes(const QImage& image, int quality = 90, bool progressive = false) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
     return bytes;
 }
 
@@ -59,8 +63,8 @@ QImage Gradient(QSize size) {
 
 // A valid JPEG whose frame header claims width x height: decoding it would need that much
 // memory, while the file stays a few hundred bytes.
-QByteArray JpegClaiming(int width, int height) {
-    QByteArray bytes = JpegBytes(Solid(QSize(16, 16), Qt::gray), 10);
+QByteArray JpegClaiming(int width, int height, bool progressive = false) {
+    QByteArray bytes = JpegBytes(Solid(QSize(16, 16), Qt::gray), 10, progressive);
     for (int i = 2; i + 8 < bytes.size(); ++i) {
         const auto marker = static_cast<unsigned char>(bytes[i + 1]);
         if (static_cast<unsigned char>(bytes[i]) == 0xFF && marker >= 0xC0 && marker <= 0xC2) {
@@ -554,6 +558,10 @@ void FXImageTest::badPictureLeavesControlEmpty_data() {
     QTest::newRow("PNG named .jpg") << file("png.jpg", png);
     QTest::newRow("20000 x 20000 JPEG") << file("huge.jpg", JpegClaiming(20000, 20000));
     QTest::newRow("9000 x 16 JPEG") << file("wide.jpg", JpegClaiming(9000, 16));
+    // Both would need a 72 MB coefficient buffer if they were multi-scan files.
+    QTest::newRow("6000 x 4000 progressive JPEG")
+        << file("progressive.jpg", JpegClaiming(6000, 4000, true));
+    QTest::newRow("6000 x 4000 JPEG") << file("photo.jpg", JpegClaiming(6000, 4000));
     QTest::newRow("folder") << dir_.path();
     const QString pipe = dir_.filePath("pipe.jpg");
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
@@ -583,16 +591,21 @@ void FXImageTest::badPictureLeavesControlEmpty() {
 
 void FXImageTest::pictureKeepsItsOwnSize_data() {
     QTest::addColumn<QSize>("pictureSize");
-    QTest::newRow("same size") << FullSize;
-    QTest::newRow("larger: cut at the right and bottom") << QSize(800, 600);
-    QTest::newRow("smaller: transparent beyond") << QSize(320, 200);
+    QTest::addColumn<bool>("progressive");
+    QTest::newRow("same size") << FullSize << false;
+    QTest::newRow("same size, progressive") << FullSize << true;
+    QTest::newRow("larger: cut at the right and bottom") << QSize(800, 600) << false;
+    QTest::newRow("larger, progressive") << QSize(2000, 1500) << true;
+    QTest::newRow("smaller: transparent beyond") << QSize(320, 200) << false;
 }
 
 void FXImageTest::pictureKeepsItsOwnSize() {
     QFETCH(QSize, pictureSize);
+    QFETCH(bool, progressive);
     const QImage source = Gradient(pictureSize);
-    const QString path = dir_.filePath(QString("size%1.jpg").arg(pictureSize.width()));
-    QVERIFY(WriteFile(path, JpegBytes(source, 100)));
+    const QString path =
+        dir_.filePath(QString("size%1-%2.jpg").arg(pictureSize.width()).arg(progressive));
+    QVERIFY(WriteFile(path, JpegBytes(source, 100, progressive)));
     const QImage loaded = LoadControlPicture(path, FullSize);
     QCOMPARE(loaded.size(), FullSize);
     QCOMPARE(loaded.format(), QImage::Format_ARGB32_Premultiplied);
