@@ -188,21 +188,22 @@ Canvas PaintLightRibbons(std::uint64_t seed) {
             const double r = std::hypot(x - 320.0, y - 260.0) / 420.0;
             canvas.at(x, y) = mix(hex(0x1a0c26), hex(0x07040c), clamp01(0.4 * t + 0.8 * r)) * 1.0;
         }
-    // Out-of-focus lights, large and faint at the back, small and clear in front.
-    const Rgb tones[] = {hex(0xffc46a), hex(0xff8a5c), hex(0xff6f9a), hex(0x8a7aff), hex(0x5ad0d8)};
-    for (int i = 0; i < 60; ++i) {
+    // Out-of-focus lights: large, soft and faint at the back, smaller and clearer in front.
+    const Rgb tones[] = {hex(0xffc46a), hex(0xff9a5c), hex(0xff7fa6), hex(0x9a86ff), hex(0x6ad6dc)};
+    for (int i = 0; i < 46; ++i) {
         const double cx = random.range(-20.0, 660.0);
         const double cy = random.range(-20.0, 500.0);
-        const double radius = random.range(8.0, 46.0);
-        const double alpha = 0.05 + 0.12 * random.uniform() * (46.0 / (radius + 20.0));
+        const double depth = random.uniform(); // 0 near, 1 far
+        const double radius = 10.0 + 34.0 * depth + random.range(0.0, 8.0);
+        const double soft = 1.0 + radius * (0.05 + 0.25 * depth);
+        const double alpha = (0.30 - 0.20 * depth) * random.range(0.6, 1.0);
         const Rgb colour = tones[random.below(5)];
-        for (int y = std::max(0, int(cy - radius - 2)); y < std::min(480, int(cy + radius + 2));
-             ++y)
-            for (int x = std::max(0, int(cx - radius - 2)); x < std::min(640, int(cx + radius + 2));
-                 ++x) {
+        const double reach = radius + 2.0 * soft;
+        for (int y = std::max(0, int(cy - reach)); y < std::min(480, int(cy + reach)); ++y)
+            for (int x = std::max(0, int(cx - reach)); x < std::min(640, int(cx + reach)); ++x) {
                 const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-                const double disc = smoothstep(radius + 1.2, radius - 1.2, r);
-                const double rim = 1.0 + 0.35 * smoothstep(radius * 0.6, radius, r);
+                const double disc = smoothstep(radius + soft, radius - soft, r);
+                const double rim = 1.0 + 0.3 * smoothstep(radius * 0.5, radius, r);
                 canvas.at(x, y) += colour * (alpha * disc * rim);
             }
     }
@@ -227,10 +228,10 @@ Canvas PaintLightRibbons(std::uint64_t seed) {
                 const double dy = y + 0.5 - cy;
                 const double core = std::exp(-(dy * dy) / (2.0 * w * w));
                 const double halo = std::exp(-(dy * dy) / (2.0 * 900.0));
-                canvas.at(x, y) += colour * (0.9 * core + 0.12 * halo);
+                canvas.at(x, y) += colour * (1.0 * core + 0.15 * halo);
             }
         }
     }
-    ToneMap(canvas, 1.25);
+    ToneMap(canvas, 1.35);
     return canvas;
 }
