@@ -212,8 +212,9 @@ std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed)
 
 void CopyWhole(const QImage& picture, QImage& target) {
     for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(target.scanLine(y), picture.constScanLine(y),
-                    static_cast<std::size_t>(picture.width()) * 4);
+        CopySpan(reinterpret_cast<std::uint32_t*>(target.scanLine(y)),
+                 reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y)),
+                 static_cast<std::size_t>(picture.width()) * 4);
 }
 
 } // namespace

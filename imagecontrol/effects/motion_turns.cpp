@@ -75,17 +75,23 @@ void DrawRotate(const Motion& m) {
             row[k] = static_cast<std::int32_t>(std::lround((cy + (0.5 - cy) * inv) * 65536.0));
             column[k] = axis[k].source;
         }
+        // The turned picture covers one run of columns; the rest of each row is cleared.
+        int first = 0, last = w;
+        while (first < w && column[static_cast<std::size_t>(first)] < 0)
+            ++first;
+        while (last > first && column[static_cast<std::size_t>(last - 1)] < 0)
+            --last;
         const auto limit = static_cast<std::uint32_t>(h);
         for (int y = 0; y < h; ++y) {
             auto* dst = target + static_cast<std::size_t>(y) * targetStride;
-            for (int x = 0; x < w; ++x) {
+            std::fill(dst, dst + first, 0u);
+            std::fill(dst + last, dst + w, 0u);
+            for (int x = first; x < last; ++x) {
                 const auto k = static_cast<std::size_t>(x);
                 const auto r = static_cast<std::uint32_t>(row[k] >> 16);
                 row[k] += step[k];
-                const int c = column[k];
-                dst[x] = (c >= 0 && r < limit)
-                             ? source[r * sourceStride + static_cast<std::size_t>(c)]
-                             : 0u;
+                dst[x] =
+                    r < limit ? source[r * sourceStride + static_cast<std::size_t>(column[k])] : 0u;
             }
         }
         return;

@@ -1,4 +1,5 @@
 #include "imagecontrol/effects/rank_map.h"
+#include "imagecontrol/effects/raster_ops.h"
 
 #include <QImage>
 #include <algorithm>
@@ -104,7 +105,7 @@ void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool 
         const bool allBelow = threshold > row.highest;
         if (noneBelow || allBelow) {
             if (allBelow == entry)
-                std::memcpy(dst, src, bytes);
+                CopySpan(dst, src, bytes);
             else
                 std::memset(dst, 0, bytes);
             continue;
@@ -121,11 +122,11 @@ void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool 
             const bool showFirst = rising == entry;
             const std::size_t firstBytes = cut * 4;
             if (showFirst) {
-                std::memcpy(dst, src, firstBytes);
+                CopySpan(dst, src, firstBytes);
                 std::memset(dst + cut, 0, bytes - firstBytes);
             } else {
                 std::memset(dst, 0, firstBytes);
-                std::memcpy(dst + cut, src + cut, bytes - firstBytes);
+                CopySpan(dst + cut, src + cut, bytes - firstBytes);
             }
             continue;
         }

@@ -13,6 +13,26 @@ void ClearImage(QImage& target) {
         std::memset(target.scanLine(y), 0, static_cast<std::size_t>(target.width()) * 4);
 }
 
+// memcpy, except when the target lies just above the source modulo 4 KiB: then a forward copy
+// makes every load wait for a store it only seems to depend on (the processor compares the low
+// 12 address bits), which costs a slid picture five times its copy. Copying backwards avoids it.
+void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes) {
+    const auto gap =
+        (reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) & 4095u;
+    if (gap == 0 || gap >= 512 || bytes < 1024) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    auto* to = reinterpret_cast<unsigned char*>(dst);
+    const auto* from = reinterpret_cast<const unsigned char*>(src);
+    std::size_t left = bytes;
+    while (left >= 32) {
+        left -= 32;
+        std::memcpy(to + left, from + left, 32);
+    }
+    std::memcpy(to, from, left);
+}
+
 void CopyRect(const QImage& picture, QRect from, QImage& target, QPoint to) {
     from &= picture.rect();
     QRect landed(to, from.size());
@@ -29,7 +49,7 @@ void CopyRect(const QImage& picture, QRect from, QImage& target, QPoint to) {
             reinterpret_cast<const std::uint32_t*>(picture.constScanLine(top + row)) + left;
         auto* dst =
             reinterpret_cast<std::uint32_t*>(target.scanLine(visible.top() + row)) + visible.left();
-        std::memcpy(dst, src, bytes);
+        CopySpan(dst, src, bytes);
     }
 }
 
@@ -108,7 +128,7 @@ void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const 
             else if (run.length == 1)
                 dst[run.to] = src[run.from];
             else
-                std::memcpy(dst + run.to, src + run.from, static_cast<std::size_t>(run.length) * 4);
+                CopySpan(dst + run.to, src + run.from, static_cast<std::size_t>(run.length) * 4);
         }
     }
 }

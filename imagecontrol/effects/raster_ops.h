@@ -4,11 +4,16 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace pelorix::effects {
 
 void ClearImage(QImage& target);
+
+// memcpy of pixel spans between two pictures, safe from a slow address pattern (see the .cpp).
+void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes);
 
 // Copies the part of `from` (a rectangle of the picture) that lands inside the target when its
 // top-left corner is placed at `to`; the rest of the target is left alone.

@@ -4,7 +4,7 @@
 // Usage: effect-bench [frames-per-transition]
 //        effect-bench --mean FRAMES EFFECT...   (mean entry and exit frame times, for
 //                                                comparisons with per-frame averages)
-// Each frame is drawn three times and its quickest run counts, so that a moment of preemption
+// Each frame is drawn five times and its quickest run counts, so that a moment of preemption
 // by another process does not pass for the effect's own worst case. The maps an effect builds
 // once per transition are built before timing (as the image control does before its first
 // pass); their build time goes to standard error.
@@ -45,7 +45,7 @@ struct Figures {
 
 Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QImage& target,
              int frames) {
-    constexpr int Repeats = 3;
+    constexpr int Repeats = 5;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i) {
