@@ -70,6 +70,15 @@ void Canvas::addGlow(double cx, double cy, double radius, Rgb colour) {
     }
 }
 
+void Canvas::addDisc(double cx, double cy, double radius, Rgb colour) {
+    const int reach = int(std::ceil(radius)) + 2;
+    for (int y = std::max(0, int(cy) - reach); y <= std::min(h_ - 1, int(cy) + reach); ++y)
+        for (int x = std::max(0, int(cx) - reach); x <= std::min(w_ - 1, int(cx) + reach); ++x) {
+            const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            at(x, y) += colour * smoothstep(radius + 1.0, radius - 1.0, r);
+        }
+}
+
 void Canvas::addStar(double cx, double cy, double brightness, Rgb tint) {
     addGlow(cx, cy, 0.55 + 0.35 * brightness, tint * (0.9 * brightness));
     if (brightness > 0.7)

@@ -65,6 +65,8 @@ class Canvas {
 
     // Adds a soft round light (Gaussian falloff) of the given radius.
     void addGlow(double cx, double cy, double radius, Rgb colour);
+    // Adds a round disc of light with a soft edge about two pixels wide.
+    void addDisc(double cx, double cy, double radius, Rgb colour);
     // Adds a small star: a soft core a pixel or two wide, with a faint halo when bright.
     void addStar(double cx, double cy, double brightness, Rgb tint);
 

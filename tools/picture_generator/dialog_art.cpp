@@ -101,12 +101,6 @@ QImage PaintAbout(std::uint64_t seed) {
                         SansFont(line.size, line.weight, line.italic, 0.3), {216.5, line.y});
         DrawSoftText(image, path, line.colour, QColor(0, 0, 0, 0), 0);
     }
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient rule(96, 0, 337, 0);
-    rule.setColorAt(0.0, QColor(255, 220, 180, 0));
-    rule.setColorAt(0.5, QColor(255, 220, 180, 170));
-    rule.setColorAt(1.0, QColor(255, 220, 180, 0));
-    p.fillRect(QRectF(96, 239.5, 241, 1.0), rule);
+    DrawFadingRule(image, QRectF(96, 239.5, 241, 1.0), QColor(255, 220, 180, 170));
     return image;
 }

@@ -166,12 +166,7 @@ Canvas PaintSeascape(std::uint64_t seed) {
     PaintSkyRamp(canvas, horizon, sky);
     canvas.addGlow(sunX, sunY, 120.0, hex(0xff9a5a) * 0.25);
     canvas.addGlow(sunX, sunY, 36.0, hex(0xffd9a0) * 0.45);
-    // The sun's disc, soft-edged.
-    for (int y = int(sunY) - 30; y < int(sunY) + 30; ++y)
-        for (int x = int(sunX) - 30; x < int(sunX) + 30; ++x) {
-            const double r = std::hypot(x + 0.5 - sunX, y + 0.5 - sunY);
-            canvas.at(x, y) += hex(0xfff0cf) * smoothstep(23.0, 21.0, r);
-        }
+    canvas.addDisc(sunX, sunY, 22.0, hex(0xfff0cf));
     // Long bands of cloud drifting across the sun.
     for (int y = 40; y < horizon; ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
@@ -223,10 +218,7 @@ Canvas PaintDunes(std::uint64_t seed) {
     const Gradient sky{
         {0.0, hex(0x2f5f9c)}, {0.40, hex(0x7ea8cc)}, {0.78, hex(0xe6cfae)}, {1.0, hex(0xf4d2a0)}};
     PaintSkyRamp(canvas, canvas.height(), sky);
-    for (int y = int(sunY) - 16; y < int(sunY) + 16; ++y)
-        for (int x = int(sunX) - 16; x < int(sunX) + 16; ++x)
-            canvas.blend(x, y, hex(0xfff6e4),
-                         smoothstep(12.5, 10.5, std::hypot(x + 0.5 - sunX, y + 0.5 - sunY)));
+    canvas.addDisc(sunX, sunY, 11.5, hex(0xfff6e4));
     canvas.addGlow(sunX, sunY, 150.0, hex(0xffc890) * 0.22);
     canvas.addGlow(sunX, sunY, 22.0, hex(0xfff0d0) * 0.55);
 

@@ -1,6 +1,6 @@
 #include "lettering.h"
 
-#include <QFontInfo>
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -97,4 +97,16 @@ void DrawSoftText(QImage& target, const QPainterPath& path, const QBrush& fill, 
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(path, fill);
+}
+
+void DrawFadingRule(QImage& target, const QRectF& line, QColor colour) {
+    QLinearGradient fade(line.left(), 0, line.right(), 0);
+    QColor clear = colour;
+    clear.setAlpha(0);
+    fade.setColorAt(0.0, clear);
+    fade.setColorAt(0.5, colour);
+    fade.setColorAt(1.0, clear);
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(line, fade);
 }

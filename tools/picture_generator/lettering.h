@@ -23,6 +23,9 @@ QPainterPath CentredText(const QString& text, const QFont& font, QPointF centre)
 void DrawSoftText(QImage& target, const QPainterPath& path, const QBrush& fill, QColor halo,
                   int blur, QPointF offset = {0.0, 0.0});
 
+// A fine horizontal line that fades out towards both ends.
+void DrawFadingRule(QImage& target, const QRectF& line, QColor colour);
+
 // Blurs an image in place (three box passes, close to a Gaussian of about `radius`).
 void BoxBlur(QImage& image, int radius);
 

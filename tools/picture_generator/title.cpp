@@ -86,14 +86,7 @@ QImage PaintTitle(std::uint64_t seed) {
     DrawSoftText(image, name, gold, QColor(8, 4, 28, 190), 10, {0.0, 4.0});
 
     // A fine rule under the name, fading out at both ends, and a quiet tag line.
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient rule(190, 0, 450, 0);
-    rule.setColorAt(0.0, QColor(255, 230, 190, 0));
-    rule.setColorAt(0.5, QColor(255, 230, 190, 200));
-    rule.setColorAt(1.0, QColor(255, 230, 190, 0));
-    p.fillRect(QRectF(190, 197.5, 260, 1.2), rule);
-    p.end();
+    DrawFadingRule(image, QRectF(190, 197.5, 260, 1.2), QColor(255, 230, 190, 200));
     const QPainterPath tag = CentredText(QStringLiteral("a slide show of light and colour"),
                                          SansFont(15, QFont::Light, false, 2.5), {320, 216});
     DrawSoftText(image, tag, QColor(0xf4, 0xe4, 0xd0), QColor(0, 0, 0, 150), 6);
