@@ -50,9 +50,15 @@ bool Protected() {
     return pwdEnabled == QLatin1String("True");
 }
 
-// The measuring script asks for the moment of the first painted transition frame.
-bool TraceFirstFrame() {
-    return qEnvironmentVariableIsSet("PELORIX_TRACE_FIRST_FRAME");
+// The measuring script (tools/show_perf) asks for the moments it times on standard error.
+bool TraceShow() {
+    return qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE");
+}
+
+void TraceMoment(const char* what) {
+    std::fprintf(stderr, "pelorix: %s at %lld ms\n", what,
+                 static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    std::fflush(stderr);
 }
 
 class FirstFrameProbe : public QObject {
@@ -65,9 +71,7 @@ class FirstFrameProbe : public QObject {
             auto* image = qobject_cast<FXImage*>(watched);
             if (image && image->transitionRunning() && !done_) {
                 done_ = true;
-                std::fprintf(stderr, "pelorix: first transition frame at %lld ms\n",
-                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-                std::fflush(stderr);
+                TraceMoment("first transition frame");
             }
         }
         return false;
@@ -88,7 +92,7 @@ FrmSave::FrmSave(QWidget* parent) : Form(parent, Qt::FramelessWindowHint) {
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    FirstFrameProbe* probe = TraceFirstFrame() ? new FirstFrameProbe(this) : nullptr;
+    FirstFrameProbe* probe = TraceShow() ? new FirstFrameProbe(this) : nullptr;
     for (int i = 0; i < 4; ++i) {
         const ImageDesign& d = ImageDesigns[i];
         auto* image = new FXImage(this);
@@ -243,9 +247,13 @@ void FrmSave::runShowLoop() {
                 pictureStep_ = NextPictureStep(pictureStep_);
                 DoEvents();
                 ShowStep(pictureStep_);
-                if (GetActiveWindow() != this)
+                // A protected show also asks the display: another client may hold the
+                // focus while the grab keeps every key here.
+                if (GetActiveWindow() != this || (protection_ && InputGrab::FocusIsElsewhere()))
                     endShow = true;
                 DoEvents();
+                if (TraceShow())
+                    TraceMoment("display time starts");
                 Pause(tmrSpeed - 1);
             });
         }
@@ -448,6 +456,8 @@ void FrmSave::toFront(int n) {
 // Keys and the mouse
 
 void FrmSave::Form_KeyDown() {
+    if (TraceShow() && !endShow)
+        TraceMoment("key pressed"); // the moment only, never which key
     endShow = true;
     // Without a running loop nobody would act on the flag.
     if (!loopRunning_ && !closed_)
@@ -573,6 +583,7 @@ void FrmSave::afterRefusedClose() {
     ignoreFirstMove = true;
     pauseBusy = false;
     ParkMouseCursor();
+    activateWindow();
 }
 
 void FrmSave::Form_Unload() {

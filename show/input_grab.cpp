@@ -133,6 +133,18 @@ void InputGrab::tick() {
     }
     grabbedBy_ = holder;
     setHeld(holder != nullptr && holder == top);
+    // A window of ours that has just been shown is not yet mapped: try again very soon, so
+    // that its first keys are not lost. (Another client's grab waits for the next tick.)
+    if (top && holder != top && !fastRetry_) {
+        QWindow* handle = top->windowHandle();
+        if (top->isVisible() && handle && !handle->isExposed()) {
+            fastRetry_ = true;
+            QTimer::singleShot(10, this, [this] {
+                fastRetry_ = false;
+                Guarded([this] { tick(); });
+            });
+        }
+    }
     restack();
 }
 
@@ -207,6 +219,28 @@ void InputGrab::restack() {
         return;
     for (QWidget* w : ours)
         w->raise();
+#endif
+}
+
+bool InputGrab::FocusIsElsewhere() {
+#ifdef PELORIX_HAVE_XCB
+    xcb_connection_t* c = X11Connection();
+    if (!c)
+        return false;
+    XcbReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (auto it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it))
+        if (it.data->root == focus->focus)
+            return false;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() && static_cast<xcb_window_t>(window->winId()) == focus->focus)
+            return false;
+    return true;
+#else
+    return false;
 #endif
 }
 

@@ -30,6 +30,9 @@ class InputGrab : public QObject {
     // Windows kept above other clients' windows while the grab runs, in this stacking
     // order (the owner always ends up on top).
     void keepOnTop(QWidget* window);
+    // The display's input focus is on another client's window (which a window manager or
+    // another program can arrange even while the grab holds all keys).
+    static bool FocusIsElsewhere();
     void releaseOnTop(QWidget* window);
 
     static constexpr int TickMs = 100;
@@ -49,6 +52,7 @@ class InputGrab : public QObject {
     QPointer<QWidget> grabbedBy_;
     QTimer timer_;
     bool held_ = false;
+    bool fastRetry_ = false;
 };
 
 // The grab-based stand-in for the system-modal window call: `window` takes all input until

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A password-protected show: no other client sees a key, the screen stays black around the
+# pictures and the prompt, a wrong password and a second start leave the show running,
+# focusing another window brings the prompt, and only the right password ends the program.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/show_lib.sh"
+e2e_init "$@"
+phase() { echo "phase $1 at $(date +%s%3N)" >>"$WORK/phases.log"; }
+show_ini True "$(show_record 'Sesame 42')" 2
+export PELORIX_SHOW_TRACE=1
+
+# A watcher client with the keyboard focus before the show starts.
+xev -geometry 300x200+10+10 -name watcher >"$WORK/xev.log" 2>&1 &
+PIDS+=($!)
+watcher=$(e2e_wait_window watcher 10)
+xdotool windowfocus --sync "$watcher"
+
+e2e_start
+e2e_wait_window "Pelorix ScreenSaver" 10 >/dev/null
+# The first transition starts only once the show holds all input.
+show_wait_moment "first transition frame" 20
+e2e_shot "$WORK/running.png"
+e2e_assert "the watcher's window is covered" show_black "$WORK/running.png" 150 100
+e2e_assert "black around the pictures" show_black "$WORK/running.png" 1010 750
+
+# A second start hands over to the running show and leaves it alone.
+(cd "$APP" && exec env QT_QPA_PLATFORM=xcb ./pelorix) >>"$WORK/second.log" 2>&1 &
+second=$!
+show_wait_exit "$second" 10
+e2e_assert "the second start ends at once" [ "$STATUS" = 0 ]
+sleep 1
+e2e_assert "the show still runs after a second start" show_alive "$PELORIX_PID"
+e2e_assert "no prompt after a second start" show_no_window Password
+
+# Keys a desktop would act on: the first ends the show and brings the prompt.
+for key in alt+Tab alt+F4 Menu shift+F10 Super_L; do
+    xdotool key "$key"
+    sleep 0.2
+done
+e2e_wait_window Password 10 >/dev/null
+e2e_assert "the watcher received no key" bash -c "! grep -q 'Key\(Press\|Release\) event' '$WORK/xev.log'"
+e2e_assert "the show still runs with the prompt up" show_alive "$PELORIX_PID"
+sleep 0.5
+e2e_shot "$WORK/prompt.png"
+e2e_assert "black outside the pictures and the prompt" show_black "$WORK/prompt.png" 20 20
+e2e_assert "black outside the pictures and the prompt (corner)" show_black "$WORK/prompt.png" 1010 750
+e2e_assert "the prompt shows its red message panel" \
+    bash -c "convert '$WORK/prompt.png' -format '%[pixel:p{512,340}]' info: | grep -qi 'red\|255,0,0'"
+
+# A wrong password: the prompt stays, then Cancel lets the show go on.
+phase wrong
+xdotool type --delay 30 'Sesame 43'
+xdotool key Return
+sleep 0.5
+e2e_assert "a wrong password keeps the prompt" bash -c "xdotool search --onlyvisible --name '^Password$' >/dev/null"
+xdotool key Escape
+for _ in $(seq 50); do show_no_window Password && break; sleep 0.1; done
+e2e_assert "Cancel closes the prompt" show_no_window Password
+sleep 1
+e2e_assert "the show goes on after a wrong password" show_alive "$PELORIX_PID"
+phase typed
+xdotool type --delay 20 'typed at the show'
+e2e_wait_window Password 10 >/dev/null
+xdotool key Escape
+for _ in $(seq 50); do show_no_window Password && break; sleep 0.1; done
+
+# Another window taking the focus brings the prompt, not the desktop.
+phase focus
+xdotool windowfocus "$watcher" || true
+e2e_wait_window Password 20 >/dev/null
+e2e_assert "focusing another window brings the prompt" show_alive "$PELORIX_PID"
+e2e_assert "the watcher still received no key" bash -c "! grep -q 'Key\(Press\|Release\) event' '$WORK/xev.log'"
+
+# The right password ends the show and the program.
+sleep 0.3
+xdotool type --delay 30 'Sesame 42'
+xdotool key Return
+show_wait_exit "$PELORIX_PID" 10
+e2e_assert "the right password ends the program" [ "$STATUS" = 0 ]
+# Keep the screenshots for a look when asked to.
+if [ -n "${SHOW_SHOTS:-}" ]; then cp "$WORK"/*.png "$SHOW_SHOTS"/; fi
