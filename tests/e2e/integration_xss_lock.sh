@@ -18,7 +18,7 @@ PIDS+=("$!")
 WIN=$(integ_wait_show 20) || { cat "$WORK/xss-lock.log" >&2; e2e_fail "xss-lock started no show"; }
 echo "ok - xss-lock started the show on idle"
 PID=$(integ_pids_of "$APP/pelorix")
-e2e_assert "one show runs" test "$(echo "$PID" | wc -w)" -eq 1
+e2e_assert "one show runs (pids: $PID)" test "$(echo "$PID" | wc -w)" -eq 1
 PIDS+=("$PID")
 # The show closes on the key press, so the key release finds no window: not a fault.
 xdotool key --window "$WIN" space 2>/dev/null || true

@@ -38,18 +38,21 @@ e2e_cleanup() {
 
 e2e_start_xvfb() {
     local geometry=$1 n
-    for n in $(seq 20 200); do
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-        Xvfb :$n -screen 0 "$geometry" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=:$n
-        for _ in $(seq 1 50); do
-            if xdpyinfo >/dev/null 2>&1; then return 0; fi
-            kill -0 $XVFB_PID 2>/dev/null || break
-            sleep 0.1
-        done
-        kill $XVFB_PID 2>/dev/null || true
+    # The server picks a free display itself (-displayfd): tests running side by side never
+    # share one, as they could when each probed for a free number and raced to take it.
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset \
+        3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+        n=$(head -n1 "$WORK/display" 2>/dev/null || true)
+        if [ -n "$n" ]; then
+            export DISPLAY=:$n
+            xdpyinfo >/dev/null 2>&1 && return 0
+        fi
+        kill -0 $XVFB_PID 2>/dev/null || break
+        sleep 0.1
     done
+    kill $XVFB_PID 2>/dev/null || true
     echo "e2e: could not start Xvfb" >&2
     return 1
 }
