@@ -22,8 +22,13 @@ QImage PaintTextStrip(const QImage& title, const QString& caption) {
             strip.at(x, y) = source.at(tx, ty) * (1.0 - 0.42 * across * down);
         }
     QImage image = strip.toImage(0x5eed);
-    const QPainterPath text =
-        CentredText(caption, SansFont(19, QFont::Normal, true, 0.6), {w / 2.0, h / 2.0});
+    // Long captions get a smaller face, so the words keep clear of the strip's soft ends.
+    QPainterPath text;
+    for (int size = 19; size >= 12; --size) {
+        text = CentredText(caption, SansFont(size, QFont::Normal, true, 0.6), {w / 2.0, h / 2.0});
+        if (text.boundingRect().width() <= w - 70.0)
+            break;
+    }
     DrawSoftText(image, text, QColor(0xff, 0xf4, 0xe2), QColor(10, 6, 24, 200), 6, {0.0, 1.0});
     return image;
 }

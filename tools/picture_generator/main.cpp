@@ -40,7 +40,7 @@ struct Caption {
 const Caption Captions[] = {
     {"text1.jpg", "Of mountains, lakes and open skies"},
     {"text4.jpg", "Endless shapes from one simple rule"},
-    {"text7.jpg", "When northern lights dance over the snow"},
+    {"text7.jpg", "Northern lights dance over the snow"},
     {"text9.jpg", "The sea keeps the last light of day"},
     {"text11.jpg", "Wind shapes the dunes, grain by grain"},
     {"text13.jpg", "Far out, where the stars are born"},
