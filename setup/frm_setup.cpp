@@ -1,12 +1,384 @@
 #include "setup/frm_setup.h"
 
+#include "platform/events.h"
+#include "platform/runtime_error.h"
+#include "setup/frm_about.h"
+#include "setup/frm_pwd_msg.h"
+#include "setup/frm_set_pwd.h"
+#include "setup/help_line.h"
+#include "show/effect_catalogue.h"
+#include "startup/globals.h"
+#include "startup/run_show.h"
+#include "startup/shared_routines.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
 namespace pelorix {
+
+namespace {
+
+using K = ControlKind;
+
+// The dialog as designed: twips, tab index, Tag. A later control lies above an earlier one, so
+// each panel comes before the controls it surrounds.
+const ControlSpec Design[] = {
+    {"Image1", K::Image, "", 135, 105, 5130, 1020, -1, nullptr},
+    {"Label2", K::Panel, "Display Speed", 135, 1245, 1800, 600, -1, nullptr},
+    {"HScroll1", K::HScroll, "", 180, 1515, 1290, 240, 0, "Time delay between images in seconds "},
+    {"Label1", K::ValueBox, "", 1500, 1515, 375, 240, -1, nullptr},
+    {"Label5", K::Panel, "Effect Speed", 2055, 1245, 1620, 600, -1, nullptr},
+    {"HScroll3", K::HScroll, "", 2115, 1515, 1140, 250, 2,
+     "Length of the transition effects between images."},
+    {"Label3", K::ValueBox, "", 3285, 1500, 345, 240, -1, nullptr},
+    {"Label8", K::Panel, "Effect Type", 135, 1995, 1800, 600, -1, nullptr},
+    {"Combo1", K::Combo, "", 180, 2220, 1695, 300, 1,
+     "Selects the type of transition effect between images."},
+    {"Label7", K::Panel, "Effect Grain", 2055, 1995, 1620, 600, -1, nullptr},
+    {"HScroll2", K::HScroll, "", 2115, 2250, 1140, 250, 3,
+     "Number of pixels moved during each pass of the transition effect."},
+    {"Label9", K::ValueBox, "", 3285, 2235, 345, 240, -1, nullptr},
+    {"Label6", K::Panel, "", 3810, 1245, 1455, 1350, -1, nullptr},
+    {"chkPwd", K::Check, "&Pwd Protect", 3885, 1395, 1365, 225, 4,
+     "Enable\\Disable Password Protection."},
+    {"cmdPwd", K::Button, "&Set Password", 3900, 1740, 1290, 315, 5,
+     "Change password \\ password messages."},
+    {"Command3", K::Button, "&Messages", 3900, 2175, 1290, 315, 6, nullptr},
+    {"Shape1", K::Shape, "", -120, 2730, 5910, 45, -1, nullptr},
+    {"Command2", K::Button, "Pre&view", 360, 2910, 1125, 375, 7,
+     "Test Screensaver with current options"},
+    {"Command1", K::Button, "&About", 2070, 2910, 1125, 375, 8, nullptr},
+    {"cmdExit", K::Button, "E&xit", 3825, 2910, 1125, 375, 9, nullptr},
+    {"Shape2", K::Shape, "", -180, 3420, 5940, 45, -1, nullptr},
+    {"Label4", K::HelpLine, "", 120, 3570, 5145, 450, -1, nullptr},
+};
+constexpr int DesignWidth = 5415;
+constexpr int DesignHeight = 4110;
+
+// Shown from the first activation on; the banner and the separators from the start.
+const char* const ShownAtLoad[] = {"Image1", "Shape1", "Shape2"};
+
+struct BarSpec {
+    const char* name;
+    int minimum, maximum, smallStep, largeStep, initial;
+};
+const BarSpec Bars[] = {
+    {"HScroll1", 1, 20, 1, 2, 20},
+    {"HScroll3", 1, 100, 1, 10, 20},
+    {"HScroll2", 1, 50, 1, 5, 20},
+};
+
+const char* const Framed[] = {"Image1",   "Label2",   "Label5",  "Label6", "Label8", "Label7",
+                              "Command2", "Command1", "cmdExit", "Label4", "Shape1", "Shape2"};
+
+// Help texts fixed in their handlers (these buttons keep no Tag).
+struct FixedHelp {
+    const char* control;
+    const char* text;
+};
+const FixedHelp HandlerHelp[] = {
+    {"Command3", "Set password protection messages."},
+    {"Command1", " About the Author."},
+    {"cmdExit", " Exit Setup"},
+};
+
+// The labels show the help text of the control they belong to.
+struct LabelOwner {
+    const char* label;
+    const char* owner;
+};
+const LabelOwner LabelOwners[] = {
+    {"Label1", "HScroll1"}, {"Label2", "HScroll1"}, {"Label3", "HScroll3"}, {"Label5", "HScroll3"},
+    {"Label9", "HScroll2"}, {"Label7", "HScroll2"}, {"Label8", "Combo1"},
+};
+
+const char* const FocusHelp[] = {"HScroll1", "HScroll3", "HScroll2", "Combo1",   "chkPwd",
+                                 "cmdPwd",   "Command3", "Command2", "Command1", "cmdExit"};
+const char* const MoveHelp[] = {"chkPwd", "cmdPwd", "Command3", "Command2", "Command1", "cmdExit"};
+// Greyed out while effect 0 ("No Effect") is chosen.
+const char* const GreyedForNoEffect[] = {"HScroll2", "HScroll3", "Label9",
+                                         "Label3",   "Label7",   "Label5"};
+
+constexpr auto BannerFile = "banner.jpg";
+
+} // namespace
+
+template <class T> T* FrmSetup::control(const char* name) const {
+    return qobject_cast<T*>(controls_.value(QString::fromUtf8(name)));
+}
 
 FrmSetup::FrmSetup(QWidget* parent)
     : Form(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Pelorix Screensaver"));
+    setKeyPreview(true);
+    SetDesignSize(*this, DesignWidth, DesignHeight);
+    controls_ = BuildControls(*this, Design);
+    ApplyClassicLook(*this);
+
+    hScroll1_ = control<QScrollBar>("HScroll1");
+    hScroll2_ = control<QScrollBar>("HScroll2");
+    hScroll3_ = control<QScrollBar>("HScroll3");
+    combo1_ = control<QComboBox>("Combo1");
+    chkPwd_ = control<QCheckBox>("chkPwd");
+    label1_ = control<QLabel>("Label1");
+    label3_ = control<QLabel>("Label3");
+    label9_ = control<QLabel>("Label9");
+
+    for (const BarSpec& b : Bars) {
+        QScrollBar* bar = control<QScrollBar>(b.name);
+        bar->setRange(b.minimum, b.maximum);
+        bar->setSingleStep(b.smallStep);
+        bar->setPageStep(b.largeStep);
+        bar->setValue(b.initial);
+    }
+    combo1_->setFont(DialogFont(FontKind::Normal));
+    // The banner sits beside the program; without it the frame stays empty.
+    QPixmap banner(appPath + QLatin1String(BannerFile));
+    if (!banner.isNull())
+        control<QLabel>("Image1")->setPixmap(banner);
+
+    for (auto it = controls_.cbegin(); it != controls_.cend(); ++it)
+        it.value()->hide();
+    for (const char* name : ShownAtLoad)
+        controls_.value(QString::fromUtf8(name))->show();
+
+    help_ = new HelpLine(*control<QLabel>("Label4"), *this, QString());
+    for (const char* name : FocusHelp)
+        help_->showOnFocus(controls_.value(QString::fromUtf8(name)),
+                           TagOf(controls_.value(QString::fromUtf8(name))));
+    for (const char* name : MoveHelp)
+        help_->showOnMouseMove(controls_.value(QString::fromUtf8(name)),
+                               TagOf(controls_.value(QString::fromUtf8(name))));
+    for (const FixedHelp& h : HandlerHelp) {
+        help_->showOnFocus(controls_.value(QString::fromUtf8(h.control)),
+                           QString::fromUtf8(h.text));
+        help_->showOnMouseMove(controls_.value(QString::fromUtf8(h.control)),
+                               QString::fromUtf8(h.text));
+    }
+    for (const LabelOwner& l : LabelOwners)
+        help_->showOnMouseMove(controls_.value(QString::fromUtf8(l.label)),
+                               TagOf(controls_.value(QString::fromUtf8(l.owner))));
+    for (auto it = controls_.cbegin(); it != controls_.cend(); ++it)
+        help_->passWhenGreyed(it.value());
+
+    // Programmatic changes raise the same events as the user's, as the loading relies on.
+    connect(hScroll1_, &QScrollBar::valueChanged, this,
+            [this](int v) { Guarded([&] { HScroll1_Change(v); }); });
+    connect(hScroll3_, &QScrollBar::valueChanged, this,
+            [this](int v) { Guarded([&] { HScroll3_Change(v); }); });
+    connect(hScroll2_, &QScrollBar::valueChanged, this,
+            [this](int v) { Guarded([&] { HScroll2_Change(v); }); });
+    connect(combo1_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { Guarded([&] { Combo1_Click(i); }); });
+    connect(chkPwd_, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([&] { chkPwd_Click(on); }); });
+    auto onClick = [this](const char* name, void (FrmSetup::*handler)()) {
+        connect(control<QPushButton>(name), &QPushButton::clicked, this,
+                [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    onClick("cmdPwd", &FrmSetup::cmdPwd_Click);
+    onClick("Command3", &FrmSetup::Command3_Click);
+    onClick("Command1", &FrmSetup::Command1_Click);
+    onClick("Command2", &FrmSetup::Command2_Click);
+    onClick("cmdExit", &FrmSetup::cmdExit_Click);
+
+    Form_Load();
 }
 
 FrmSetup::~FrmSetup() = default;
+
+void FrmSetup::Form_Load() {
+    const bool protect = pwdEnabled == QLatin1String("True");
+    const int shownTime = tmrSpeed > 0 && tmrSpeed < 21 ? tmrSpeed : 5;
+    const int shownSpeed = effSpeed > 0 ? effSpeed : 2;
+    const int shownGrain = effGrain > 0 ? effGrain : 10;
+    ReportingTrap({
+        [this] { CenterForm(*this); },
+        [this] { DrawDialogBorder(*this); },
+    });
+    for (const char* name : Framed)
+        ReportingTrap({[&] { FrameSunken(controls_, name); }});
+    ReportingTrap({
+        [&] { chkPwd_->setChecked(protect); },
+        [&] { SetPasswordButtons(protect); },
+        [&] { SetBarValue(*hScroll1_, shownTime); },
+        [&] { label1_->setText(QString::number(shownTime)); },
+        [&] { SetBarValue(*hScroll3_, shownSpeed); },
+        [&] { label3_->setText(QString::number(shownSpeed)); },
+        [&] { SetBarValue(*hScroll2_, shownGrain); },
+        [&] { label9_->setText(QString::number(shownGrain)); },
+        [this] { FillCombo(); },
+    });
+}
+
+void FrmSetup::FillCombo() {
+    ResumeNextIgnoring({
+        [this] {
+            // Appending selects nothing: the selection is the stored number's alone.
+            const QSignalBlocker quiet(combo1_);
+            for (const char* name : EffectNames)
+                combo1_->addItem(QString::fromUtf8(name));
+            combo1_->setCurrentIndex(-1);
+        },
+        [this] {
+            if (effectNum < -1 || effectNum >= combo1_->count())
+                Raise(ErrInvalidPropertyValue);
+            combo1_->setCurrentIndex(effectNum);
+        },
+        [this] { ApplyGreying(); },
+    });
+}
+
+void FrmSetup::ApplyGreying() {
+    const bool enabled = effectNum != 0; // only the first "No Effect"
+    for (const char* name : GreyedForNoEffect)
+        controls_.value(QString::fromUtf8(name))->setEnabled(enabled);
+}
+
+void FrmSetup::SetPasswordButtons(bool enabled) {
+    control<QPushButton>("cmdPwd")->setEnabled(enabled);
+    control<QPushButton>("Command3")->setEnabled(enabled);
+}
+
+void FrmSetup::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // The first activation, once the window is up.
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { Form_Activate(); }); }, Qt::QueuedConnection);
+}
+
+void FrmSetup::Form_Activate() {
+    for (auto it = controls_.cbegin(); it != controls_.cend(); ++it)
+        it.value()->show();
+    DoEvents();
+    activateWindow();
+    hScroll1_->setFocus(Qt::OtherFocusReason);
+    // What its focus handler shows, also when it kept the focus or the window is not yet active.
+    help_->set(TagOf(hScroll1_));
+}
+
+void FrmSetup::HScroll1_Change(int value) {
+    tmrSpeed = static_cast<qint16>(value);
+    label1_->setText(QString::number(value));
+}
+
+void FrmSetup::HScroll3_Change(int value) {
+    effSpeed = static_cast<qint16>(value);
+    label3_->setText(QString::number(value));
+}
+
+void FrmSetup::HScroll2_Change(int value) {
+    effGrain = static_cast<qint16>(value);
+    label9_->setText(QString::number(value));
+}
+
+void FrmSetup::Combo1_Click(int index) {
+    effectNum = static_cast<qint16>(index);
+    ApplyGreying();
+}
+
+void FrmSetup::chkPwd_Click(bool ticked) {
+    pwdEnabled = ticked ? QStringLiteral("True") : QStringLiteral("False");
+    SetPasswordButtons(ticked);
+}
+
+void FrmSetup::cmdPwd_Click() {
+    {
+        FrmSetPwd frm(this);
+        frm.showModal();
+    }
+    Form_Activate();
+}
+
+void FrmSetup::Command3_Click() {
+    {
+        FrmPwdMsg frm(this);
+        frm.showModal();
+    }
+    Form_Activate();
+}
+
+void FrmSetup::Command1_Click() {
+    {
+        FrmAbout frm(this);
+        frm.showModal();
+    }
+    Form_Activate();
+}
+
+void FrmSetup::Command2_Click() {
+    RunShow();
+    Form_Activate();
+}
+
+void FrmSetup::cmdExit_Click() {
+    bool closed = false;
+    exiting_ = true;
+    try {
+        closed = close();
+    } catch (...) {
+        closed = false;
+    }
+    if (!closed) {
+        exiting_ = false;
+        Pause(1);
+    }
+}
+
+void FrmSetup::reject() {
+    // Esc does not leave: the dialog's way out is Exit.
+    if (exiting_)
+        Form::reject();
+}
+
+bool FrmSetup::previewKeyUp(int keyCode, int shift) {
+    if (!(shift & CtrlMask))
+        return false;
+    bool acted = true;
+    Guarded([&] {
+        switch (keyCode) {
+        case 'P':
+            chkPwd_->setFocus(Qt::ShortcutFocusReason);
+            break;
+        case 'S':
+            cmdPwd_Click();
+            break; // also while the button is greyed out
+        case 'R':
+            Command1_Click();
+            break;
+        case 'X':
+            cmdExit_Click();
+            break;
+        default:
+            acted = false;
+            break;
+        }
+    });
+    // A release that has opened and closed a dialog must not come round again on its way to
+    // the dialog itself.
+    return acted;
+}
+
+bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
+    if (Form::eventFilter(watched, event))
+        return true;
+    if (watched == chkPwd_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Guarded([this] { chkPwd_->toggle(); });
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace pelorix

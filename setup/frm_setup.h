@@ -1,14 +1,64 @@
 #pragma once
-// The setup dialog: display time, effect, grain, speed and password protection.
+// The setup dialog: display time, effect, grain, speed and password protection. It works on the
+// global settings alone and writes every change into them at once; start-up saves them when
+// the dialog has closed.
 #include "platform/form.h"
+#include "setup/dialog_kit.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
 
 namespace pelorix {
 
+class HelpLine;
+
 class FrmSetup : public Form {
     Q_OBJECT
-public:
+  public:
     explicit FrmSetup(QWidget* parent = nullptr);
     ~FrmSetup() override;
+
+  protected:
+    bool previewKeyUp(int keyCode, int shift) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+  private:
+    void Form_Load();
+    void Form_Activate();
+    void FillCombo();
+    void ApplyGreying();
+    void SetPasswordButtons(bool enabled);
+
+    void HScroll1_Change(int value);
+    void HScroll3_Change(int value);
+    void HScroll2_Change(int value);
+    void Combo1_Click(int index);
+    void chkPwd_Click(bool ticked);
+    void cmdPwd_Click();
+    void Command3_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void cmdExit_Click();
+
+    template <class T> T* control(const char* name) const;
+
+    Controls controls_;
+    QScrollBar* hScroll1_ = nullptr;
+    QScrollBar* hScroll2_ = nullptr;
+    QScrollBar* hScroll3_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QCheckBox* chkPwd_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* label3_ = nullptr;
+    QLabel* label9_ = nullptr;
+    HelpLine* help_ = nullptr;
+    bool shownOnce_ = false;
+    bool exiting_ = false;
 };
 
 } // namespace pelorix

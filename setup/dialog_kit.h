@@ -1,0 +1,76 @@
+#pragma once
+// Building the setup family's dialogs from their design tables: each control's kind, name,
+// caption, place in twips, tab index and Tag, with the classic grey look they share.
+#include <QHash>
+#include <QString>
+#include <QWidget>
+#include <span>
+
+class QScrollBar;
+class QStyle;
+
+namespace pelorix {
+
+class Form;
+
+enum class ControlKind {
+    Label,     // plain label, transparent
+    Panel,     // label with a single border lying behind the controls it surrounds
+    GreyLabel, // label on the dialog's grey
+    ValueBox,  // white label with a single border
+    HelpLine,  // light-cyan label with a single border
+    Image,     // picture with a single border
+    Shape,     // grey outline rectangle
+    HScroll,
+    Combo,
+    Check,
+    Button,
+    Password, // single-line box echoing "-"
+    Memo,     // several-line box, see MessageEdit
+};
+
+enum class FontKind {
+    Normal,    // sans serif 8.25 pt
+    Bold975,   // sans serif 9.75 pt bold
+    Heading975 // as Bold975, the caption centred
+};
+
+struct ControlSpec {
+    const char* name;
+    ControlKind kind;
+    const char* caption;
+    int left, top, width, height; // twips
+    int tabIndex;                 // -1: takes no focus
+    const char* tag;              // help text kept in the control's Tag, or nullptr
+    FontKind font = FontKind::Normal;
+};
+
+using Controls = QHash<QString, QWidget*>;
+
+// Creates the controls as children of the form, in table order (a later control lies above an
+// earlier one), and chains the focus in tab-index order.
+Controls BuildControls(Form& form, std::span<const ControlSpec> table);
+
+// The dialog's inner size from its design size in twips.
+void SetDesignSize(Form& form, int widthTwips, int heightTwips);
+
+// The classic look: a windows-style proxy whose password boxes echo "-", applied to the form
+// and each control, with the grey face colours.
+void ApplyClassicLook(Form& form);
+QStyle* ClassicStyle();
+
+// A scroll bar position refused outside its range (error 380), never clamped.
+void SetBarValue(QScrollBar& bar, int value);
+
+// The font of a kind.
+QFont DialogFont(FontKind kind);
+
+// The raised border two pixels wide round the dialog's whole inner area.
+void DrawDialogBorder(Form& form);
+// The sunken frame two pixels wide, one pixel outside the named control.
+void FrameSunken(const Controls& controls, const char* name);
+
+// "Tag" as a QObject property.
+QString TagOf(const QWidget* control);
+
+} // namespace pelorix

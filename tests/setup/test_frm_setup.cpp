@@ -1,0 +1,397 @@
+// The setup dialog: loading from the stored settings, the effect list, the shortcuts, the help
+// line and the way out.
+#include "setup/frm_setup.h"
+#include "setup_fixture.h"
+#include "startup/globals.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+
+using namespace pelorix;
+using namespace pelorix::test;
+
+namespace {
+
+const QString TimeHelp = QStringLiteral("Time delay between images in seconds ");
+const QString GrainHelp =
+    QStringLiteral("Number of pixels moved during each pass of the transition effect.");
+
+std::unique_ptr<FrmSetup> ShownSetup() {
+    auto dlg = std::make_unique<FrmSetup>();
+    dlg->show();
+    if (!QTest::qWaitForWindowActive(dlg.get()))
+        qWarning("setup dialog not active");
+    // The first activation runs once the window is up.
+    QTest::qWait(20);
+    return dlg;
+}
+
+} // namespace
+
+class TestFrmSetup : public QObject {
+    Q_OBJECT
+  private slots:
+    void loading_data();
+    void loading();
+    void greying_data();
+    void greying();
+    void ctrlShortcuts_data();
+    void ctrlShortcuts();
+    void enterOnCheckBoxToggles();
+    void checkBoxClickSetsProtection();
+    void barsWriteGlobalsAsTheyMove();
+    void helpLine();
+    void escapeDoesNotLeave();
+    void layoutAndNames();
+};
+
+void TestFrmSetup::loading_data() {
+    QTest::addColumn<int>("tmr");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("grain");
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<QString>("enabled");
+    // shown: bar positions and value boxes, list index
+    QTest::addColumn<QList<int>>("bars");   // HScroll1, HScroll3, HScroll2
+    QTest::addColumn<QStringList>("boxes"); // Label1, Label3, Label9
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("ticked");
+    // the globals afterwards
+    QTest::addColumn<QList<int>>("after"); // tmrSpeed, effSpeed, effGrain, effectNum
+    QTest::addColumn<QString>("enabledAfter");
+
+    QTest::newRow("all zero") << 0 << 0 << 0 << 0 << "False" << QList<int>{5, 2, 10}
+                              << QStringList{"5", "2", "10"} << 0 << false
+                              << QList<int>{5, 2, 10, 0} << "False";
+    QTest::newRow("tmr 21") << 21 << 7 << 3 << 4 << "False" << QList<int>{5, 7, 3}
+                            << QStringList{"5", "7", "3"} << 4 << false << QList<int>{5, 7, 3, 4}
+                            << "False";
+    QTest::newRow("tmr 300") << 300 << 7 << 3 << 4 << "False" << QList<int>{5, 7, 3}
+                             << QStringList{"5", "7", "3"} << 4 << false << QList<int>{5, 7, 3, 4}
+                             << "False";
+    QTest::newRow("tmr -3") << -3 << 7 << 3 << 4 << "False" << QList<int>{5, 7, 3}
+                            << QStringList{"5", "7", "3"} << 4 << false << QList<int>{5, 7, 3, 4}
+                            << "False";
+    QTest::newRow("tmr 20") << 20 << 7 << 3 << 4 << "False" << QList<int>{20, 7, 3}
+                            << QStringList{"20", "7", "3"} << 4 << false << QList<int>{20, 7, 3, 4}
+                            << "False";
+    QTest::newRow("tmr 1") << 1 << 100 << 50 << 4 << "False" << QList<int>{1, 100, 50}
+                           << QStringList{"1", "100", "50"} << 4 << false
+                           << QList<int>{1, 100, 50, 4} << "False";
+    QTest::newRow("grain 80") << 5 << 7 << 80 << 4 << "False" << QList<int>{5, 7, 20}
+                              << QStringList{"5", "7", "80"} << 4 << false
+                              << QList<int>{5, 7, 80, 4} << "False";
+    QTest::newRow("speed 150") << 5 << 150 << 3 << 4 << "False" << QList<int>{5, 20, 3}
+                               << QStringList{"5", "150", "3"} << 4 << false
+                               << QList<int>{5, 150, 3, 4} << "False";
+    QTest::newRow("effect 113") << 5 << 7 << 3 << 113 << "False" << QList<int>{5, 7, 3}
+                                << QStringList{"5", "7", "3"} << 113 << false
+                                << QList<int>{5, 7, 3, 113} << "False";
+    QTest::newRow("effect 114") << 5 << 7 << 3 << 114 << "False" << QList<int>{5, 7, 3}
+                                << QStringList{"5", "7", "3"} << -1 << false
+                                << QList<int>{5, 7, 3, 114} << "False";
+    QTest::newRow("effect -5") << 5 << 7 << 3 << -5 << "False" << QList<int>{5, 7, 3}
+                               << QStringList{"5", "7", "3"} << -1 << false
+                               << QList<int>{5, 7, 3, -5} << "False";
+    QTest::newRow("effect -1") << 5 << 7 << 3 << -1 << "False" << QList<int>{5, 7, 3}
+                               << QStringList{"5", "7", "3"} << -1 << false
+                               << QList<int>{5, 7, 3, -1} << "False";
+    QTest::newRow("effect 51") << 5 << 7 << 3 << 51 << "False" << QList<int>{5, 7, 3}
+                               << QStringList{"5", "7", "3"} << 51 << false
+                               << QList<int>{5, 7, 3, 51} << "False";
+    QTest::newRow("effect 88") << 5 << 7 << 3 << 88 << "False" << QList<int>{5, 7, 3}
+                               << QStringList{"5", "7", "3"} << 88 << false
+                               << QList<int>{5, 7, 3, 88} << "False";
+    QTest::newRow("protected") << 5 << 7 << 3 << 4 << "True" << QList<int>{5, 7, 3}
+                               << QStringList{"5", "7", "3"} << 4 << true << QList<int>{5, 7, 3, 4}
+                               << "True";
+    QTest::newRow("lower-case true is off")
+        << 5 << 7 << 3 << 4 << "true" << QList<int>{5, 7, 3} << QStringList{"5", "7", "3"} << 4
+        << false << QList<int>{5, 7, 3, 4} << "true";
+}
+
+void TestFrmSetup::loading() {
+    QFETCH(int, tmr);
+    QFETCH(int, speed);
+    QFETCH(int, grain);
+    QFETCH(int, effect);
+    QFETCH(QString, enabled);
+    QFETCH(QList<int>, bars);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, index);
+    QFETCH(bool, ticked);
+    QFETCH(QList<int>, after);
+    QFETCH(QString, enabledAfter);
+
+    SetupFixture fx;
+    tmrSpeed = static_cast<qint16>(tmr);
+    effSpeed = static_cast<qint16>(speed);
+    effGrain = static_cast<qint16>(grain);
+    effectNum = static_cast<qint16>(effect);
+    pwdEnabled = enabled;
+    FrmSetup dlg;
+
+    QCOMPARE(Find<QScrollBar>(dlg, "HScroll1")->value(), bars[0]);
+    QCOMPARE(Find<QScrollBar>(dlg, "HScroll3")->value(), bars[1]);
+    QCOMPARE(Find<QScrollBar>(dlg, "HScroll2")->value(), bars[2]);
+    QCOMPARE(Find<QLabel>(dlg, "Label1")->text(), boxes[0]);
+    QCOMPARE(Find<QLabel>(dlg, "Label3")->text(), boxes[1]);
+    QCOMPARE(Find<QLabel>(dlg, "Label9")->text(), boxes[2]);
+    auto* combo = Find<QComboBox>(dlg, "Combo1");
+    QCOMPARE(combo->count(), 114);
+    QCOMPARE(combo->currentIndex(), index);
+    QCOMPARE(Find<QCheckBox>(dlg, "chkPwd")->isChecked(), ticked);
+    QCOMPARE(Find<QPushButton>(dlg, "cmdPwd")->isEnabled(), ticked);
+    QCOMPARE(Find<QPushButton>(dlg, "Command3")->isEnabled(), ticked);
+    QCOMPARE(Find<QScrollBar>(dlg, "HScroll2")->isEnabled(), effect != 0);
+
+    QCOMPARE(int(tmrSpeed), after[0]);
+    QCOMPARE(int(effSpeed), after[1]);
+    QCOMPARE(int(effGrain), after[2]);
+    QCOMPARE(int(effectNum), after[3]);
+    QCOMPARE(pwdEnabled, enabledAfter);
+    QVERIFY2(fx.boxes.empty(), fx.boxes.empty() ? "" : qPrintable(fx.boxes.front().text));
+}
+
+void TestFrmSetup::greying_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("greyed");
+    QTest::newRow("first No Effect") << 4 << 0 << true;
+    QTest::newRow("second No Effect") << 0 << 51 << false;
+    QTest::newRow("second Horiz Ctr Stretch") << 0 << 88 << false;
+}
+
+void TestFrmSetup::greying() {
+    QFETCH(int, start);
+    QFETCH(int, chosen);
+    QFETCH(bool, greyed);
+    SetupFixture fx;
+    effectNum = static_cast<qint16>(start);
+    tmrSpeed = 5;
+    auto dlg = ShownSetup();
+    auto* combo = Find<QComboBox>(*dlg, "Combo1");
+    combo->setFocus();
+    // Walk the closed list with the keyboard to the entry.
+    while (combo->currentIndex() < chosen)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > chosen)
+        QTest::keyClick(combo, Qt::Key_Up);
+    QCOMPARE(int(effectNum), chosen);
+    for (const char* name : {"HScroll2", "HScroll3", "Label9", "Label3", "Label7", "Label5"})
+        QVERIFY2(Find(*dlg, name)->isEnabled() == !greyed, name);
+    QCOMPARE(Find<QScrollBar>(*dlg, "HScroll1")->isEnabled(), true);
+}
+
+void TestFrmSetup::ctrlShortcuts_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("focus"); // after the key
+    QTest::addColumn<bool>("closes");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+S while greyed") << int(Qt::Key_S) << ctrl << "pelorix::FrmSetPwd"
+                                         << "HScroll1" << false;
+    QTest::newRow("Ctrl+Shift+S") << int(Qt::Key_S) << int(ctrl | Qt::ShiftModifier)
+                                  << "pelorix::FrmSetPwd"
+                                  << "HScroll1" << false;
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << ctrl << "pelorix::FrmAbout"
+                            << "HScroll1" << false;
+    QTest::newRow("Ctrl+P") << int(Qt::Key_P) << ctrl << ""
+                            << "chkPwd" << false;
+    QTest::newRow("Ctrl+Alt+P") << int(Qt::Key_P) << int(ctrl | Qt::AltModifier) << ""
+                                << "chkPwd" << false;
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ctrl << ""
+                            << "" << true;
+    QTest::newRow("S alone") << int(Qt::Key_S) << 0 << ""
+                             << "HScroll1" << false;
+    QTest::newRow("Ctrl+M") << int(Qt::Key_M) << ctrl << ""
+                            << "HScroll1" << false;
+}
+
+void TestFrmSetup::ctrlShortcuts() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, opens);
+    QFETCH(QString, focus);
+    QFETCH(bool, closes);
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("False");
+    tmrSpeed = 5;
+    auto dlg = ShownSetup();
+    QVERIFY(!Find<QPushButton>(*dlg, "cmdPwd")->isEnabled());
+    const bool ticked = Find<QCheckBox>(*dlg, "chkPwd")->isChecked();
+    QWidget* start = QApplication::focusWidget();
+    QVERIFY(start);
+    QCOMPARE(start->objectName(), QStringLiteral("HScroll1"));
+
+    ModalWatcher watcher(CloseIt);
+    // The shortcut acts on the release of the letter.
+    QTest::keyPress(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(watcher.seen.isEmpty());
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(watcher.seen, opens);
+    QCOMPARE(dlg->isVisible(), !closes);
+    if (!closes) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+    if (!opens.isEmpty())
+        QCOMPARE(Find<QLabel>(*dlg, "Label4")->text(), TimeHelp);
+    QCOMPARE(Find<QCheckBox>(*dlg, "chkPwd")->isChecked(), ticked);
+}
+
+void TestFrmSetup::enterOnCheckBoxToggles() {
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("False");
+    auto dlg = ShownSetup();
+    auto* chk = Find<QCheckBox>(*dlg, "chkPwd");
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Return);
+    QVERIFY(chk->isChecked());
+    QCOMPARE(pwdEnabled, QStringLiteral("True"));
+    QVERIFY(Find<QPushButton>(*dlg, "cmdPwd")->isEnabled());
+    QTest::keyClick(chk, Qt::Key_Enter);
+    QVERIFY(!chk->isChecked());
+    QCOMPARE(pwdEnabled, QStringLiteral("False"));
+    QVERIFY(!Find<QPushButton>(*dlg, "Command3")->isEnabled());
+    QVERIFY(dlg->isVisible());
+}
+
+void TestFrmSetup::checkBoxClickSetsProtection() {
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("False");
+    auto dlg = ShownSetup();
+    auto* chk = Find<QCheckBox>(*dlg, "chkPwd");
+    QTest::mouseClick(chk, Qt::LeftButton, {}, QPoint(6, chk->height() / 2));
+    QCOMPARE(pwdEnabled, QStringLiteral("True"));
+    QVERIFY(Find<QPushButton>(*dlg, "cmdPwd")->isEnabled());
+    // Alt with the marked letter ticks it off again.
+    QTest::keyClick(dlg.get(), Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE(pwdEnabled, QStringLiteral("False"));
+    QVERIFY(fx.boxes.empty()); // no message whether or not a password is set
+}
+
+void TestFrmSetup::barsWriteGlobalsAsTheyMove() {
+    SetupFixture fx;
+    tmrSpeed = 5;
+    effSpeed = 10;
+    effGrain = 10;
+    effectNum = 3;
+    auto dlg = ShownSetup();
+    auto* bar = Find<QScrollBar>(*dlg, "HScroll1");
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(int(tmrSpeed), 6);
+    QCOMPARE(Find<QLabel>(*dlg, "Label1")->text(), QStringLiteral("6"));
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    QCOMPARE(int(tmrSpeed), 8); // large step 2
+    QTest::keyClick(bar, Qt::Key_Left);
+    QCOMPARE(int(tmrSpeed), 7);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QCOMPARE(int(tmrSpeed), 5);
+    auto* grain = Find<QScrollBar>(*dlg, "HScroll2");
+    grain->setFocus();
+    QTest::keyClick(grain, Qt::Key_PageDown);
+    QCOMPARE(int(effGrain), 15); // large step 5
+    QCOMPARE(Find<QLabel>(*dlg, "Label9")->text(), QStringLiteral("15"));
+    // Dragging: every position on the way is written, not only the last.
+    auto* speed = Find<QScrollBar>(*dlg, "HScroll3");
+    QList<int> seen;
+    connect(speed, &QScrollBar::valueChanged, this, [&] { seen << effSpeed; });
+    speed->setSliderDown(true);
+    speed->setSliderPosition(30);
+    QCOMPARE(int(effSpeed), 30);
+    speed->setSliderPosition(40);
+    speed->setSliderDown(false);
+    QCOMPARE(seen, (QList<int>{30, 40}));
+    QCOMPARE(Find<QLabel>(*dlg, "Label3")->text(), QStringLiteral("40"));
+}
+
+void TestFrmSetup::helpLine() {
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("True");
+    effectNum = 3;
+    auto dlg = ShownSetup();
+    auto* help = Find<QLabel>(*dlg, "Label4");
+    QCOMPARE(help->text(), TimeHelp); // the first activation gave HScroll1 the focus
+
+    struct Case {
+        const char* over;
+        QString text;
+    };
+    const Case moves[] = {
+        {"Label7", GrainHelp},
+        {"Label1", TimeHelp},
+        {"Label8", QStringLiteral("Selects the type of transition effect between images.")},
+        {"chkPwd", QStringLiteral("Enable\\Disable Password Protection.")},
+        {"cmdPwd", QStringLiteral("Change password \\ password messages.")},
+        {"Command3", QStringLiteral("Set password protection messages.")},
+        {"Command2", QStringLiteral("Test Screensaver with current options")},
+        {"Command1", QStringLiteral(" About the Author.")},
+        {"cmdExit", QStringLiteral(" Exit Setup")},
+        {"Label3", QStringLiteral("Length of the transition effects between images.")},
+    };
+    for (const Case& c : moves) {
+        MoveOver(Find(*dlg, c.over));
+        QCOMPARE(help->text(), c.text);
+    }
+    // Banner, password panel and help line leave the line as it is.
+    for (const char* name : {"Image1", "Label6", "Label4", "HScroll2"}) {
+        MoveOver(Find(*dlg, name));
+        QCOMPARE(help->text(), QStringLiteral("Length of the transition effects between images."));
+    }
+    MoveOver(dlg.get(), QPoint(3, 200)); // bare background
+    QCOMPARE(help->text(), QString());
+
+    Find(*dlg, "Combo1")->setFocus();
+    QCOMPARE(help->text(), QStringLiteral("Selects the type of transition effect between images."));
+    Find(*dlg, "cmdExit")->setFocus();
+    QCOMPARE(help->text(), QStringLiteral(" Exit Setup"));
+    QCOMPARE(Find(*dlg, "HScroll1")->property("Tag").toString(), TimeHelp);
+    QVERIFY(!Find(*dlg, "cmdExit")->property("Tag").isValid());
+}
+
+void TestFrmSetup::escapeDoesNotLeave() {
+    SetupFixture fx;
+    auto dlg = ShownSetup();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(dlg->isVisible());
+    QTest::mouseClick(Find(*dlg, "cmdExit"), Qt::LeftButton);
+    QVERIFY(!dlg->isVisible());
+}
+
+void TestFrmSetup::layoutAndNames() {
+    SetupFixture fx;
+    FrmSetup dlg;
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Pelorix Screensaver"));
+    QCOMPARE(dlg.size(), QSize(361, 274));
+    QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
+    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 182, 394, 3));
+    QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
+    // Tab order as designed.
+    QStringList order;
+    QWidget* w = Find(dlg, "HScroll1");
+    for (int i = 0; i < 10; ++i, w = w->nextInFocusChain()) {
+        while (w->focusPolicy() == Qt::NoFocus)
+            w = w->nextInFocusChain();
+        order << w->objectName();
+    }
+    QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "cmdPwd",
+                                 "Command3", "Command2", "Command1", "cmdExit"}));
+    // The raised border on the persistent layer: white at the top left, dark grey at the
+    // bottom right; a sunken frame round the help line.
+    const QImage& layer = dlg.persistentLayer();
+    QCOMPARE(layer.pixel(0, 100) | 0xff000000u, qRgb(255, 255, 255));
+    QCOMPARE(layer.pixel(360, 100) | 0xff000000u, qRgb(128, 128, 128));
+    QCOMPARE(layer.pixel(100, 273) | 0xff000000u, qRgb(128, 128, 128));
+    QCOMPARE(layer.pixel(100, 237) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
+    QCOMPARE(layer.pixel(100, 268) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
+}
+
+QTEST_MAIN(TestFrmSetup)
+#include "test_frm_setup.moc"
