@@ -58,3 +58,23 @@ show_wait_exit() {
     e2e_wait_exit "$1" "$2" >"$WORK/status"
     STATUS=$(cat "$WORK/status")
 }
+
+# show_wait_prompt [SECONDS]: waits for the password prompt to be up and to have the focus,
+# so that typed keys reach its box; PROMPT is its window id.
+show_wait_prompt() {
+    PROMPT=$(e2e_wait_window Password "${1:-10}")
+    for _ in $(seq 100); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$PROMPT" ] && break
+        sleep 0.05
+    done
+    sleep 0.2
+}
+
+# show_wait_prompt_gone: waits up to 5 s for the prompt to close.
+show_wait_prompt_gone() {
+    for _ in $(seq 50); do
+        show_no_window Password && return 0
+        sleep 0.1
+    done
+    return 1
+}

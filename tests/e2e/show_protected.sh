@@ -37,10 +37,9 @@ for key in alt+Tab alt+F4 Menu shift+F10 Super_L; do
     xdotool key "$key"
     sleep 0.2
 done
-e2e_wait_window Password 10 >/dev/null
+show_wait_prompt 10
 e2e_assert "the watcher received no key" bash -c "! grep -q 'Key\(Press\|Release\) event' '$WORK/xev.log'"
 e2e_assert "the show still runs with the prompt up" show_alive "$PELORIX_PID"
-sleep 0.5
 e2e_shot "$WORK/prompt.png"
 e2e_assert "black outside the pictures and the prompt" show_black "$WORK/prompt.png" 20 20
 e2e_assert "black outside the pictures and the prompt (corner)" show_black "$WORK/prompt.png" 1010 750
@@ -54,25 +53,25 @@ xdotool key Return
 sleep 0.5
 e2e_assert "a wrong password keeps the prompt" bash -c "xdotool search --onlyvisible --name '^Password$' >/dev/null"
 xdotool key Escape
-for _ in $(seq 50); do show_no_window Password && break; sleep 0.1; done
+show_wait_prompt_gone || true
 e2e_assert "Cancel closes the prompt" show_no_window Password
 sleep 1
 e2e_assert "the show goes on after a wrong password" show_alive "$PELORIX_PID"
 phase typed
 xdotool type --delay 20 'typed at the show'
-e2e_wait_window Password 10 >/dev/null
+show_wait_prompt 10
 xdotool key Escape
-for _ in $(seq 50); do show_no_window Password && break; sleep 0.1; done
+show_wait_prompt_gone || true
 
 # Another window taking the focus brings the prompt, not the desktop.
 phase focus
 xdotool windowfocus "$watcher" || true
-e2e_wait_window Password 20 >/dev/null
-e2e_assert "focusing another window brings the prompt" show_alive "$PELORIX_PID"
+show_wait_prompt 20
+e2e_assert "focusing another window brings the prompt" \
+    bash -c "xdotool search --onlyvisible --name '^Password$' >/dev/null"
 e2e_assert "the watcher still received no key" bash -c "! grep -q 'Key\(Press\|Release\) event' '$WORK/xev.log'"
 
 # The right password ends the show and the program.
-sleep 0.3
 xdotool type --delay 30 'Sesame 42'
 xdotool key Return
 show_wait_exit "$PELORIX_PID" 10
