@@ -97,20 +97,6 @@ bool TakesFocus(ControlKind kind) {
     }
 }
 
-// A heading keeps to one line over its box. The design's face was narrower than the system's
-// sans serif, so a caption that does not fit takes the condensed width, then a smaller size.
-void FitOnOneLine(QLabel* label) {
-    label->setWordWrap(false);
-    const int room = label->width() - 2 * label->frameWidth() - 4;
-    QFont font = label->font();
-    if (QFontMetrics(font).horizontalAdvance(label->text()) <= room)
-        return;
-    font.setStretch(QFont::SemiCondensed);
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6.5)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    label->setFont(font);
-}
-
 int PixelsX(int twips) {
     return twips / TwipsPerPixelX();
 }
@@ -236,7 +222,7 @@ Controls BuildControls(Form& form, std::span<const ControlSpec> table) {
         if (spec.font != FontKind::Normal)
             w->setFont(DialogFont(spec.font));
         if (spec.font == FontKind::Heading975)
-            FitOnOneLine(static_cast<QLabel*>(w));
+            FitCaption(static_cast<QLabel*>(w), w->width() - 6);
         if (spec.tag)
             w->setProperty("Tag", QString::fromUtf8(spec.tag));
         // Each control reports the pointer moving over it, and keeps its moves to itself:
@@ -306,6 +292,17 @@ void FrameSunken(const Controls& controls, const char* name) {
     if (!control)
         Raise(ErrIllegalFunctionCall);
     FrameControl(*control, 1, PanelSunken, 2);
+}
+
+void FitCaption(QLabel* label, int room) {
+    label->setWordWrap(false);
+    QFont font = label->font();
+    if (QFontMetrics(font).horizontalAdvance(label->text()) <= room)
+        return;
+    font.setStretch(QFont::SemiCondensed);
+    while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6.5)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    label->setFont(font);
 }
 
 QString TagOf(const QWidget* control) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <span>
 
+class QLabel;
 class QScrollBar;
 class QStyle;
 
@@ -69,6 +70,11 @@ QFont DialogFont(FontKind kind);
 void DrawDialogBorder(Form& form);
 // The sunken frame two pixels wide, one pixel outside the named control.
 void FrameSunken(const Controls& controls, const char* name);
+
+// Keeps a caption on one line within `room` pixels: the design's face was narrower than the
+// system's sans serif, so a caption that does not fit takes a condensed width, then a smaller
+// size.
+void FitCaption(QLabel* label, int room);
 
 // "Tag" as a QObject property.
 QString TagOf(const QWidget* control);

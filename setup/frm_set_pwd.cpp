@@ -84,6 +84,11 @@ FrmSetPwd::FrmSetPwd(QWidget* parent)
     cmdCancel_ = qobject_cast<QPushButton*>(named("cmdCancel"));
     // The old box takes any length: a longer password must be changeable too.
     cmdOk_->setDefault(true);
+    // Each row's caption stays clear of the box on its right half.
+    for (const char* row : {"lblPwdOld", "lblPwdNew", "lblPwdRetype"}) {
+        QWidget* label = named(row);
+        FitCaption(qobject_cast<QLabel*>(label), txtPwdOld_->x() - label->x() - 4);
+    }
 
     help_ = new HelpLine(*qobject_cast<QLabel*>(named("Label4")), *this, BackgroundHelp);
     help_->showOnMouseMove(cmdOk_, OkHelp);
