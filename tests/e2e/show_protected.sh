@@ -22,6 +22,16 @@ show_wait_moment "first transition frame" 20
 e2e_shot "$WORK/running.png"
 e2e_assert "the watcher's window is covered" show_black "$WORK/running.png" 150 100
 e2e_assert "black around the pictures" show_black "$WORK/running.png" 1010 750
+e2e_assert "the process leaves no core dump" \
+    [ "$(prlimit --pid "$PELORIX_PID" --core --output SOFT,HARD --noheadings | awk '{print $1, $2}')" = "0 0" ]
+
+# A window that another client maps over the show is covered again.
+xev -geometry 300x100+600+20 -name intruder >/dev/null 2>&1 &
+PIDS+=($!)
+e2e_wait_window intruder 10 >/dev/null
+sleep 0.5
+e2e_shot "$WORK/intruder.png"
+e2e_assert "a window mapped over the show is covered again" show_black "$WORK/intruder.png" 750 70
 
 # A second start hands over to the running show and leaves it alone.
 (cd "$APP" && exec env QT_QPA_PLATFORM=xcb ./pelorix) >>"$WORK/second.log" 2>&1 &
@@ -49,7 +59,10 @@ e2e_assert "the prompt shows its red message panel" \
 # A wrong password: the prompt stays, then Cancel lets the show go on.
 phase wrong
 xdotool type --delay 30 'Sesame 43'
+e2e_shot "$WORK/typed.png"
 xdotool key Return
+sleep 0.3
+e2e_shot "$WORK/wrong.png"
 sleep 0.5
 e2e_assert "a wrong password keeps the prompt" bash -c "xdotool search --onlyvisible --name '^Password$' >/dev/null"
 xdotool key Escape
@@ -76,5 +89,6 @@ xdotool type --delay 30 'Sesame 42'
 xdotool key Return
 show_wait_exit "$PELORIX_PID" 10
 e2e_assert "the right password ends the program" [ "$STATUS" = 0 ]
+e2e_assert "nothing typed reached the program's output" bash -c "! grep -qi 'sesame' '$WORK/pelorix.log'"
 # Keep the screenshots for a look when asked to.
 if [ -n "${SHOW_SHOTS:-}" ]; then cp "$WORK"/*.png "$SHOW_SHOTS"/; fi
