@@ -129,6 +129,7 @@ class FXImageTest : public QObject {
     void cleanup();
 
     void keyReachesHandlerDuringTransition();
+    void mouseMoveReachesHandlerDuringTransition();
     void haltSwitchEndsTransitionAtOnce();
     void switchesEndTransition_data();
     void switchesEndTransition();
@@ -218,6 +219,27 @@ void FXImageTest::keyReachesHandlerDuringTransition() {
     QVERIFY(watch.runningAtKey);
     QVERIFY2(clock.elapsed() < 2000, "the key's handler ended the transition");
     window_->removeEventFilter(&watch);
+}
+
+void FXImageTest::mouseMoveReachesHandlerDuringTransition() {
+    FXImage* control = addControl(FullSize, full_);
+    control->setEntryGrain(1);
+    control->setEntryLength(50);
+    int moves = 0;
+    bool runningAtMove = false;
+    connect(control, &FXImage::MouseMove, window_, [&](int, int, float x, float y) {
+        ++moves;
+        runningAtMove = control->transitionRunning() && x == 20.0f && y == 30.0f;
+        control->setHaltSwitch(true);
+    });
+    QTimer::singleShot(50, window_, [control] {
+        QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseMove, QPointF(20, 30),
+                                                             control->mapToGlobal(QPointF(20, 30)),
+                                                             Qt::NoButton, {}, {}));
+    });
+    control->setVisibleProperty(true);
+    QCOMPARE(moves, 1);
+    QVERIFY(runningAtMove);
 }
 
 void FXImageTest::haltSwitchEndsTransitionAtOnce() {
