@@ -77,13 +77,16 @@ e2e_wait_window() {
     return 1
 }
 
-# e2e_wait_exit PID [SECONDS]: waits for the process to end; prints its exit status.
+# e2e_wait_exit PID [SECONDS]: waits for the process to end; prints its exit status and
+# leaves it in E2E_RC. Call it in this shell (`e2e_wait_exit $pid >file` or plain), never
+# inside $(...): a subshell is not the program's parent and cannot learn its status.
 e2e_wait_exit() {
     local pid=$1 limit=${2:-10}
     for _ in $(seq 1 $((limit * 20))); do
         if ! kill -0 "$pid" 2>/dev/null; then
             local rc=0
             wait "$pid" 2>/dev/null || rc=$?
+            E2E_RC=$rc
             echo "$rc"
             return 0
         fi
