@@ -294,15 +294,25 @@ void FrameSunken(const Controls& controls, const char* name) {
     FrameControl(*control, 1, PanelSunken, 2);
 }
 
+QFont FittingFont(QFont font, const QStringList& texts, int room) {
+    auto widest = [&texts](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int w = 0;
+        for (const QString& t : texts)
+            w = std::max(w, metrics.horizontalAdvance(t));
+        return w;
+    };
+    if (widest(font) <= room)
+        return font;
+    font.setStretch(QFont::SemiCondensed);
+    while (widest(font) > room && font.pointSizeF() > 6.5)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    return font;
+}
+
 void FitCaption(QLabel* label, int room) {
     label->setWordWrap(false);
-    QFont font = label->font();
-    if (QFontMetrics(font).horizontalAdvance(label->text()) <= room)
-        return;
-    font.setStretch(QFont::SemiCondensed);
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6.5)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    label->setFont(font);
+    label->setFont(FittingFont(label->font(), {label->text()}, room));
 }
 
 QString TagOf(const QWidget* control) {

@@ -3,6 +3,7 @@
 // caption, place in twips, tab index and Tag, with the classic grey look they share.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <span>
 
@@ -75,6 +76,8 @@ void FrameSunken(const Controls& controls, const char* name);
 // system's sans serif, so a caption that does not fit takes a condensed width, then a smaller
 // size.
 void FitCaption(QLabel* label, int room);
+// The font, or a narrower or smaller one, in which every text fits within `room` pixels.
+QFont FittingFont(QFont font, const QStringList& texts, int room);
 
 // "Tag" as a QObject property.
 QString TagOf(const QWidget* control);

@@ -11,6 +11,7 @@
 #include "startup/run_show.h"
 #include "startup/shared_routines.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace pelorix {
 
@@ -137,7 +140,15 @@ FrmSetup::FrmSetup(QWidget* parent)
         bar->setPageStep(b.largeStep);
         bar->setValue(b.initial);
     }
-    combo1_->setFont(DialogFont(FontKind::Normal));
+    // Every effect name fits the closed box, as it did in the design's narrower face.
+    QStringList names;
+    for (const char* name : EffectNames)
+        names << QString::fromUtf8(name);
+    QStyleOptionComboBox box;
+    box.initFrom(combo1_);
+    const QRect field = combo1_->style()->subControlRect(QStyle::CC_ComboBox, &box,
+                                                         QStyle::SC_ComboBoxEditField, combo1_);
+    combo1_->setFont(FittingFont(DialogFont(FontKind::Normal), names, field.width() - 4));
     // The banner sits beside the program; without it the frame stays empty.
     QPixmap banner(appPath + QLatin1String(BannerFile));
     if (!banner.isNull())
@@ -189,6 +200,9 @@ FrmSetup::FrmSetup(QWidget* parent)
     onClick("cmdExit", &FrmSetup::cmdExit_Click);
 
     Form_Load();
+    // The open list is as wide as its longest name, however narrow the closed box.
+    combo1_->view()->setMinimumWidth(combo1_->view()->sizeHintForColumn(0) +
+                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
 }
 
 FrmSetup::~FrmSetup() = default;

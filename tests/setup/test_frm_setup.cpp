@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 #include <memory>
 
@@ -373,6 +375,18 @@ void TestFrmSetup::layoutAndNames() {
     QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
     QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 182, 394, 3));
     QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
+    // Each effect name fits the closed list box.
+    auto* combo = Find<QComboBox>(dlg, "Combo1");
+    QStyleOptionComboBox box;
+    box.initFrom(combo);
+    const int field =
+        combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, combo)
+            .width();
+    for (int i = 0; i < combo->count(); ++i)
+        QVERIFY2(combo->fontMetrics().horizontalAdvance(combo->itemText(i)) <= field,
+                 qPrintable(combo->itemText(i)));
+    QCOMPARE(combo->itemText(113), QStringLiteral("Vert Intrlace Slide"));
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
