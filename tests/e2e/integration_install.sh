@@ -4,6 +4,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/integration_common.sh"
 e2e_init "$@"
+. "$(dirname "$0")/show_lib.sh"
 BUILD=$(cd "$APP_SRC_DIR/.." && pwd)
 P=$WORK/prefix
 
@@ -56,8 +57,8 @@ WIN=$(integ_wait_show)
 e2e_assert "the show shows a picture" integ_wait_picture "$WIN" "$WORK/show.png" 25
 # The show closes on the key press, so the key release finds no window: not a fault.
 xdotool key --window "$WIN" space 2>/dev/null || true
-RC=$(e2e_wait_exit "$PELORIX_PID" 15)
-e2e_assert "a key ends the show with status 0" test "$RC" -eq 0
+show_wait_exit "$PELORIX_PID" 15
+e2e_assert "a key ends the show with status 0" test "$STATUS" = 0
 e2e_assert "settings saved beside the program" grep -q '^TmrSpeed=5' "$P/lib/pelorix/PELORIX.ini"
 # Every write replaces the file by a new one.
 e2e_assert "settings written at the end" test "$(stat -c %i "$P/lib/pelorix/PELORIX.ini")" != "$INODE_BEFORE"
