@@ -3,6 +3,8 @@
 #   1. start -> first painted frame of the first transition (ms)
 #   2. processor time used during a 10-second display wait (% of one core)
 #   3. key press during a wait -> process gone (ms)
+#   4. the same processor figure for a password-protected show (input grab held, the show's
+#      windows kept on top)
 # Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER]   (default: build/app)
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
@@ -13,11 +15,12 @@ WORK=$(mktemp -d /tmp/pelorix-perf.XXXXXX)
 APP=$WORK/app
 cp -a "$APP_SRC" "$APP"
 # A long display time, so that the wait after step 1 outlasts the measurement.
+settings() { # settings PWDENABLED
 cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
 ImageDir=
 PlayLength=
-PwdEnabled=False
+PwdEnabled=$1
 PwdMessage1=
 PwdMessage2=
 TmrSpeed=15
@@ -25,6 +28,8 @@ EffectNum=22
 EffSpeed=10
 EffGrain=10
 INI
+}
+settings False
 export XDG_RUNTIME_DIR=$WORK/run HOME=$WORK/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -58,22 +63,31 @@ wait_for() { # wait_for WHAT SECONDS
     return 1
 }
 
+start_show() {
+    (cd "$APP" && exec env PELORIX_SHOW_TRACE=1 QT_QPA_PLATFORM=xcb ./pelorix) 2>"$WORK/log" &
+    PID=$!
+}
+# cpu_during_wait LABEL: processor time over 10 s of the display wait after step 1.
+cpu_during_wait() {
+    wait_for "display time starts" 30
+    sleep 0.5
+    local t0 t1 w0 w1 hz
+    hz=$(getconf CLK_TCK)
+    t0=$(ticks); w0=$(now_ms)
+    sleep 10
+    t1=$(ticks); w1=$(now_ms)
+    awk -v t=$((t1 - t0)) -v hz="$hz" -v ms=$((w1 - w0)) -v what="$1" \
+        'BEGIN { printf "processor during a 10 s wait%s: %.2f %% of one core (%d ticks of 1/%d s in %d ms)\n", what, 100 * t / hz / (ms / 1000), t, hz, ms }'
+}
+ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
+
 START=$(now_ms)
-(cd "$APP" && exec env PELORIX_SHOW_TRACE=1 QT_QPA_PLATFORM=xcb ./pelorix) 2>"$WORK/log" &
-PID=$!
+start_show
 wait_for "first transition frame" 10
 FIRST=$(moment "first transition frame")
 echo "start to first transition frame: $((FIRST - START)) ms"
 
-wait_for "display time starts" 30
-sleep 0.5
-ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
-HZ=$(getconf CLK_TCK)
-T0=$(ticks); W0=$(now_ms)
-sleep 10
-T1=$(ticks); W1=$(now_ms)
-awk -v t=$((T1 - T0)) -v hz="$HZ" -v ms=$((W1 - W0)) \
-    'BEGIN { printf "processor during a 10 s wait: %.2f %% of one core (%d ticks of 1/%d s in %d ms)\n", 100 * t / hz / (ms / 1000), t, hz, ms }'
+cpu_during_wait ""
 
 K0=$(now_ms)
 xdotool keydown space
@@ -84,3 +98,12 @@ xdotool keyup space
 KEY=$(moment "key pressed")
 echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
     "$((K1 - K0)) ms from starting xdotool"
+
+# The protected show: the same wait with the grab held and the windows kept on top.
+settings True
+: >"$WORK/log"
+start_show
+cpu_during_wait " (protected)"
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+PID=
