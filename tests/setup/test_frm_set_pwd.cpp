@@ -55,6 +55,7 @@ class TestFrmSetPwd : public QObject {
     void clearWithTwoEmptyBoxes();
     void enterInOldBoxWithWrongText();
     void clickOnOkWithWrongOldGivesOneMessage();
+    void accessKeysFromTheOldBox();
     void pressOnExitStopsTheLeavingCheck();
     void longOldPasswordCanBeChanged();
     void exitStoresNothing_data();
@@ -221,6 +222,27 @@ void TestFrmSetPwd::clickOnOkWithWrongOldGivesOneMessage() {
     QCOMPARE(fx.boxes.size(), size_t(1));
     QCOMPARE(fx.boxes[0].text, WrongOld);
     QVERIFY(d.dlg->isVisible());
+    QVERIFY(VerifyPassword(QStringLiteral("secret")));
+}
+
+void TestFrmSetPwd::accessKeysFromTheOldBox() {
+    SetupFixture fx;
+    SetPassword(QStringLiteral("secret"));
+    Dialog d;
+    QTest::keyClicks(d.old, QStringLiteral("wrong"));
+    // Alt+O: the OK action reports the refusal, once.
+    QTest::keyClick(d.old, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(300); // the button's animated click
+    d.settle();
+    QCOMPARE(fx.boxes.size(), size_t(1));
+    QCOMPARE(fx.boxes[0].text, WrongOld);
+    QVERIFY(d.dlg->isVisible());
+    // Alt+X leaves without a word, whatever the old box holds.
+    QTest::keyClicks(d.old, QStringLiteral("wrong"));
+    QTest::keyClick(d.old, Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(!d.dlg->isVisible());
+    d.settle();
+    QCOMPARE(fx.boxes.size(), size_t(1));
     QVERIFY(VerifyPassword(QStringLiteral("secret")));
 }
 
