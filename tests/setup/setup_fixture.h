@@ -19,9 +19,12 @@ struct SetupFixture {
     std::vector<MsgBoxCall> boxes;
 };
 
-// A control of a dialog by its object name; fails the test when it is missing.
+// A control of a dialog by its object name and kind; a missing one ends the test run.
 template <class T = QWidget> T* Find(QWidget& dialog, const char* name) {
-    return dialog.findChild<T*>(QString::fromUtf8(name));
+    T* control = dialog.findChild<T*>(QString::fromUtf8(name));
+    if (!control)
+        qFatal("no control %s of that kind", name);
+    return control;
 }
 
 // The pointer moving over a widget (at its centre unless given).

@@ -188,6 +188,13 @@ void TestFrmSetup::greying() {
     for (const char* name : {"HScroll2", "HScroll3", "Label9", "Label3", "Label7", "Label5"})
         QVERIFY2(Find(*dlg, name)->isEnabled() == !greyed, name);
     QCOMPARE(Find<QScrollBar>(*dlg, "HScroll1")->isEnabled(), true);
+    // A greyed panel passes the pointer to the dialog, whose background empties the help line.
+    auto* help = Find<QLabel>(*dlg, "Label4");
+    help->setText(QStringLiteral("before"));
+    MoveOver(Find(*dlg, "Label5"));
+    QCOMPARE(help->text(),
+             greyed ? QString()
+                    : QStringLiteral("Length of the transition effects between images."));
 }
 
 void TestFrmSetup::ctrlShortcuts_data() {
