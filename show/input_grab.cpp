@@ -173,7 +173,7 @@ void InputGrab::restack() {
         return;
     std::vector<xcb_window_t> tops;
     for (QWidget* w : ours)
-        tops.push_back(TopAncestor(c, static_cast<xcb_window_t>(w->winId())));
+        tops.push_back(static_cast<xcb_window_t>(w->winId()));
 
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
@@ -186,6 +186,10 @@ void InputGrab::restack() {
             continue;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         const int count = xcb_query_tree_children_length(tree.get());
+        // Without a window manager ours are children of the root; with one, their frames are.
+        for (xcb_window_t& top : tops)
+            if (std::find(children, children + count, top) == children + count)
+                top = TopAncestor(c, top);
         // Positions of ours in the stacking order (bottom first).
         int lowest = count;
         int lastOurs = -1;
