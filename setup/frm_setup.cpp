@@ -132,7 +132,19 @@ FrmSetup::FrmSetup(QWidget* parent)
     label1_ = control<QLabel>("Label1");
     label3_ = control<QLabel>("Label3");
     label9_ = control<QLabel>("Label9");
+    SetUpControls();
+    SetUpHelp();
+    ConnectEvents();
 
+    Form_Load();
+    // The open list is as wide as its longest name, however narrow the closed box.
+    combo1_->view()->setMinimumWidth(combo1_->view()->sizeHintForColumn(0) +
+                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+}
+
+FrmSetup::~FrmSetup() = default;
+
+void FrmSetup::SetUpControls() {
     for (const BarSpec& b : Bars) {
         QScrollBar* bar = control<QScrollBar>(b.name);
         bar->setRange(b.minimum, b.maximum);
@@ -158,7 +170,9 @@ FrmSetup::FrmSetup(QWidget* parent)
         it.value()->hide();
     for (const char* name : ShownAtLoad)
         controls_.value(QString::fromUtf8(name))->show();
+}
 
+void FrmSetup::SetUpHelp() {
     help_ = new HelpLine(*control<QLabel>("Label4"), *this, QString());
     for (const char* name : FocusHelp)
         help_->showOnFocus(controls_.value(QString::fromUtf8(name)),
@@ -177,7 +191,9 @@ FrmSetup::FrmSetup(QWidget* parent)
                                TagOf(controls_.value(QString::fromUtf8(l.owner))));
     for (auto it = controls_.cbegin(); it != controls_.cend(); ++it)
         help_->passWhenGreyed(it.value());
+}
 
+void FrmSetup::ConnectEvents() {
     // Programmatic changes raise the same events as the user's, as the loading relies on.
     connect(hScroll1_, &QScrollBar::valueChanged, this,
             [this](int v) { Guarded([&] { HScroll1_Change(v); }); });
@@ -198,14 +214,7 @@ FrmSetup::FrmSetup(QWidget* parent)
     onClick("Command1", &FrmSetup::Command1_Click);
     onClick("Command2", &FrmSetup::Command2_Click);
     onClick("cmdExit", &FrmSetup::cmdExit_Click);
-
-    Form_Load();
-    // The open list is as wide as its longest name, however narrow the closed box.
-    combo1_->view()->setMinimumWidth(combo1_->view()->sizeHintForColumn(0) +
-                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
 }
-
-FrmSetup::~FrmSetup() = default;
 
 void FrmSetup::Form_Load() {
     const bool protect = pwdEnabled == QLatin1String("True");

@@ -28,6 +28,9 @@ class FrmSetup : public Form {
     void reject() override;
 
   private:
+    void SetUpControls();
+    void SetUpHelp();
+    void ConnectEvents();
     void Form_Load();
     void Form_Activate();
     void FillCombo();
