@@ -245,6 +245,8 @@ void FrmSave::runShowLoop() {
             // Each pass is guarded by itself: no failure may end a protected show.
             Guarded([this] {
                 pictureStep_ = NextPictureStep(pictureStep_);
+                if (TraceShow())
+                    TraceMoment(qPrintable(QStringLiteral("step %1").arg(pictureStep_)));
                 DoEvents();
                 ShowStep(pictureStep_);
                 // A protected show also asks the display: another client may hold the
