@@ -49,7 +49,8 @@ e2e_assert "man page renders" grep -q 'STARTING ON IDLE' "$WORK/man.txt"
 e2e_assert "man page renders without warnings" test ! -s "$WORK/man.err"
 
 # The installed program, started by its link from elsewhere, finds its pictures.
-INODE_BEFORE=$(stat -c %i "$P/lib/pelorix/PELORIX.ini")
+# An old date on the file: the write at the end gives it a new one.
+touch -d 2001-01-01 "$P/lib/pelorix/PELORIX.ini"
 (cd / && exec env QT_QPA_PLATFORM=xcb "$P/bin/pelorix") >>"$WORK/pelorix.log" 2>&1 &
 PELORIX_PID=$!
 PIDS+=("$PELORIX_PID")
@@ -60,8 +61,39 @@ xdotool key --window "$WIN" space 2>/dev/null || true
 show_wait_exit "$PELORIX_PID" 15
 e2e_assert "a key ends the show with status 0" test "$STATUS" = 0
 e2e_assert "settings saved beside the program" grep -q '^TmrSpeed=5' "$P/lib/pelorix/PELORIX.ini"
-# Every write replaces the file by a new one.
-e2e_assert "settings written at the end" test "$(stat -c %i "$P/lib/pelorix/PELORIX.ini")" != "$INODE_BEFORE"
+e2e_assert "settings written at the end" test "$(date -r "$P/lib/pelorix/PELORIX.ini" +%Y)" != 2001
+
+# A system-wide install: the program's folder is not the user's to write, so the settings
+# live in the user's configuration folder, seeded from the shipped default.
+USER_HOME=$WORK/user-home
+mkdir -p "$USER_HOME/run"
+chmod 700 "$USER_HOME/run"
+AS_USER=()
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$WORK"
+    chown -R nobody:nogroup "$USER_HOME"
+    AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+    chmod a-w "$P/lib/pelorix"
+fi
+touch -d 2001-01-01 "$P/lib/pelorix/PELORIX.ini"
+(cd / && exec env -u XDG_CONFIG_HOME HOME="$USER_HOME" XDG_RUNTIME_DIR="$USER_HOME/run" \
+    QT_QPA_PLATFORM=xcb "${AS_USER[@]}" "$P/bin/pelorix") >>"$WORK/user.log" 2>&1 &
+PELORIX_PID=$!
+PIDS+=("$PELORIX_PID")
+WIN=$(integ_wait_show)
+USER_INI=$USER_HOME/.config/pelorix/PELORIX.ini
+e2e_assert "the user's settings file is made from the default" cmp -s "$USER_INI" "$SOURCE_DIR/resources/PELORIX.ini"
+e2e_assert "the user's settings file is the user's alone" test "$(stat -c %a "$USER_INI")" = 600
+e2e_assert "the shipped pictures play" integ_wait_picture "$WIN" "$WORK/user-show.png" 25
+touch -d 2001-01-01 "$USER_INI"
+# The show closes on the key press, so the key release finds no window: not a fault.
+xdotool key --window "$WIN" space 2>/dev/null || true
+show_wait_exit "$PELORIX_PID" 15
+e2e_assert "the user's show ends with status 0" test "$STATUS" = 0
+e2e_assert "settings saved in the user's folder" test "$(date -r "$USER_INI" +%Y)" != 2001
+e2e_assert "the shipped default is left alone" test "$(date -r "$P/lib/pelorix/PELORIX.ini" +%Y)" = 2001
+chmod u+w "$P/lib/pelorix"
 
 # Uninstall as the README says.
 xargs rm < "$WORK/manifest.txt"

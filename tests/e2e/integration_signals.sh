@@ -9,12 +9,12 @@ e2e_init "$@"
 
 # ends_cleanly SIGNAL WHAT: sends the signal to the running program and checks its end.
 ends_cleanly() {
-    local inode
-    inode=$(stat -c %i "$APP/PELORIX.ini")
+    # An old date on the file: the write at the end gives it a new one.
+    touch -d 2001-01-01 "$APP/PELORIX.ini"
     kill "-$1" "$PELORIX_PID"
     show_wait_exit "$PELORIX_PID" 15
     e2e_assert "$2: status 0" test "$STATUS" = 0
-    e2e_assert "$2: settings written at the end" test "$(stat -c %i "$APP/PELORIX.ini")" != "$inode"
+    e2e_assert "$2: settings written at the end" test "$(date -r "$APP/PELORIX.ini" +%Y)" != 2001
     e2e_assert "$2: the protection setting survives" grep -qx "PwdEnabled=$PWD_ENABLED" "$APP/PELORIX.ini"
 }
 
@@ -48,4 +48,13 @@ show_ini False "" 5
 e2e_start
 WIN=$(integ_wait_show)
 ends_cleanly INT "SIGINT, plain show"
+# 5. SIGTERM while the load-failure box is up (no settings file): the box goes, no show
+#    starts, and the settings file is made as at any end.
+rm -f "$APP/PELORIX.ini"
+e2e_start
+e2e_wait_window "Pelorix" 10 >/dev/null || e2e_fail "no load-failure box"
+kill -TERM "$PELORIX_PID"
+show_wait_exit "$PELORIX_PID" 15
+e2e_assert "SIGTERM at the load-failure box: status 0" test "$STATUS" = 0
+e2e_assert "SIGTERM at the load-failure box: settings file made" grep -qx 'TmrSpeed=300' "$APP/PELORIX.ini"
 echo "integration_signals: all passed"

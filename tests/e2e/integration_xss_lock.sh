@@ -11,6 +11,7 @@ cp "$SOURCE_DIR/resources/PELORIX.ini" "$APP/"
 
 e2e_assert "no show before the idle time" test -z "$(integ_pids_of "$APP/pelorix")"
 xset s 2 0
+xset s noblank
 # Without a login manager (as here) xss-lock warns, starts the locker, then stops on an
 # assertion about the login session; the show it started runs on regardless.
 (cd / && exec env QT_QPA_PLATFORM=xcb xss-lock -- pelorix) >>"$WORK/xss-lock.log" 2>&1 &
