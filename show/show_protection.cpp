@@ -59,7 +59,11 @@ void ShowProtection::start() {
     grab.keepOnTop(show_);
     grab.push(show_);
     coverScreens();
-    auto recover = [this] { Guarded([this] { coverScreens(); }); };
+    // Queued: a screen that is going away is still listed while its signal is delivered.
+    auto recover = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { coverScreens(); }); }, Qt::QueuedConnection);
+    };
     connect(qGuiApp, &QGuiApplication::screenAdded, this, recover);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, recover);
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, recover);
