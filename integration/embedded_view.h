@@ -11,7 +11,8 @@ namespace pelorix {
 class EmbeddedView : public QWidget {
     Q_OBJECT
   public:
-    // `source` (the show window) is painted into the window `host`, which must exist (see X11WindowSize).
+    // `source` (the show window) is painted into the window `host`, which must exist (see
+    // X11WindowSize).
     EmbeddedView(QWidget& source, quint32 host);
     ~EmbeddedView() override;
 

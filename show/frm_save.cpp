@@ -83,8 +83,13 @@ class FirstFrameProbe : public QObject {
 
 } // namespace
 
-FrmSave::FrmSave(QWidget* parent) : Form(parent, Qt::FramelessWindowHint) {
+FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
+    : Form(parent, Qt::FramelessWindowHint), embedded_(embeddedSize.isValid()) {
     setWindowTitle(QStringLiteral("Pelorix ScreenSaver"));
+    if (embedded_) {
+        setAttribute(Qt::WA_DontShowOnScreen);
+        resize(embeddedSize);
+    }
     setBackColor(Qt::black);
     setKeyPreview(false);
     setCursor(Qt::BlankCursor);
@@ -126,7 +131,8 @@ FrmSave::FrmSave(QWidget* parent) : Form(parent, Qt::FramelessWindowHint) {
         Guarded([&] { FXImage4_MouseMove(b, s, x, y); });
     });
 
-    if (Protected())
+    // Inside the daemon's window the daemon locks the screen.
+    if (Protected() && !embedded_)
         protection_ = std::make_unique<ShowProtection>(this);
 
     Guarded([this] { Form_Load(); });
@@ -147,6 +153,8 @@ FXImage* FrmSave::fxImage(int number) const {
 void FrmSave::Form_Load() {
     ReportingTrap({
         [this] {
+            if (embedded_)
+                return; // its size is the view's
             // Over the whole primary screen; the sizes stay 32-bit, however large the screen.
             const QSize size = Screen().pixels;
             QPoint origin(0, 0);
@@ -178,7 +186,10 @@ void FrmSave::Form_Load() {
             }
         },
         [] { DoEvents(); },
-        [] { ParkMouseCursor(); },
+        [this] {
+            if (!embedded_)
+                ParkMouseCursor();
+        },
         [this] { pictureStep_ = 0; },
     });
 }
@@ -213,10 +224,13 @@ void FrmSave::showEvent(QShowEvent* e) {
     Guarded([this] {
         if (protection_)
             protection_->start();
-        activateWindow();
-        raise();
+        if (!embedded_) {
+            activateWindow();
+            raise();
+        }
         // A window manager may refuse the focus; the show must still run (and end on a key).
-        QTimer::singleShot(ActivationGraceMs, this,
+        // Off the screen there is no activation to wait for.
+        QTimer::singleShot(embedded_ ? 0 : ActivationGraceMs, this,
                            [this] { Guarded([this] { Form_Activate(); }); });
     });
 }
@@ -251,7 +265,8 @@ void FrmSave::runShowLoop() {
                 ShowStep(pictureStep_);
                 // A protected show also asks the display: another client may hold the
                 // focus while the grab keeps every key here.
-                if (GetActiveWindow() != this || (protection_ && InputGrab::FocusIsElsewhere()))
+                if (!embedded_ &&
+                    (GetActiveWindow() != this || (protection_ && InputGrab::FocusIsElsewhere())))
                     endShow = true;
                 DoEvents();
                 if (TraceShow())
@@ -566,17 +581,37 @@ void FrmSave::closeEvent(QCloseEvent* e) {
 }
 
 bool FrmSave::Form_QueryUnload() {
-    if (!Protected())
+    if (!Protected() || embedded_ || acceptedEnd_)
         return false;
     {
         FrmGetPwd prompt(this);
         prompt.showModal();
     }
-    // Only the right password ends a protected show.
-    if (pwdAccepted == QLatin1String("True"))
+    // Only the right password ends a protected show (or the session, by a signal).
+    if (pwdAccepted == QLatin1String("True") || acceptedEnd_)
         return false;
     afterRefusedClose();
     return true;
+}
+
+void FrmSave::EndAccepted() {
+    acceptedEnd_ = true;
+    stopNow = true;
+    endShow = true;
+    for (FrmGetPwd* prompt : findChildren<FrmGetPwd*>())
+        if (prompt->isVisible())
+            prompt->done(QDialog::Rejected);
+    // Without a running loop nobody would act on the flags.
+    if (!loopRunning_ && !closed_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Guarded([this] {
+                    if (!loopRunning_ && !closed_)
+                        close();
+                });
+            },
+            Qt::QueuedConnection);
 }
 
 void FrmSave::afterRefusedClose() {

@@ -3,6 +3,7 @@
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "platform/form.h"
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,8 +20,17 @@ class ShowProtection;
 class FrmSave : public Form {
     Q_OBJECT
   public:
-    explicit FrmSave(QWidget* parent = nullptr);
+    // With an `embeddedSize`, the show plays off the screen at that size, for a view that
+    // paints it into a foreign window (the screen-saver daemon's): no grab, no prompt, no
+    // pointer parking, and activation does not end it; the daemon ends it.
+    explicit FrmSave(QWidget* parent = nullptr, QSize embeddedSize = QSize());
     ~FrmSave() override;
+
+    bool embedded() const { return embedded_; }
+
+    // Ends the show as if the right password had been given: SIGTERM or SIGINT from the
+    // session, or the end of the daemon's window. An open prompt closes first.
+    void EndAccepted();
 
     // One step of the picture script (1 to 16); any other number does nothing.
     void ShowStep(int step);
@@ -90,6 +100,8 @@ class FrmSave : public Form {
     bool loopRunning_ = false;
     bool closing_ = false; // a close request has been let through
     bool closed_ = false;
+    bool embedded_ = false;
+    bool acceptedEnd_ = false; // EndAccepted: the close request asks for no password
 };
 
 } // namespace pelorix

@@ -7,13 +7,19 @@
 
 namespace pelorix {
 
-void RunShow() {
+void PrepareShow() {
     ResumeNextIgnoring({
         [] { endShow = false; },
         [] { ignoreFirstMove = true; },
         [] { pauseBusy = false; },
         [] { stopNow = false; },
         [] { DoEvents(); },
+    });
+}
+
+void RunShow() {
+    PrepareShow();
+    ResumeNextIgnoring({
         [] {
             FrmSave frm;
             frm.showModal();

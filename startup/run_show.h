@@ -6,4 +6,8 @@ namespace pelorix {
 // when it has closed.
 void RunShow();
 
+// RunShow's first part: the show flags' starting values, then pending events once. For a
+// show that plays somewhere else than over the screen.
+void PrepareShow();
+
 } // namespace pelorix

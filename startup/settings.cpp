@@ -79,8 +79,10 @@ void FallBackToDefaults() {
 
 } // namespace
 
+QString settingsFolder;
+
 QString SettingsFilePath() {
-    return appPath + QLatin1String(SettingsFileName);
+    return (settingsFolder.isEmpty() ? appPath : settingsFolder) + QLatin1String(SettingsFileName);
 }
 
 qint16 ToInteger16(const QString& text) {

@@ -9,7 +9,11 @@ namespace pelorix {
 inline constexpr auto SettingsSection = "PELORIX";
 inline constexpr auto SettingsFileName = "PELORIX.ini";
 
-// appPath + "PELORIX.ini"
+// The folder that holds the settings file, ending in "/"; empty means appPath. Start-up sets
+// it: an installed program whose folder the user cannot write keeps the file elsewhere.
+extern QString settingsFolder;
+
+// settingsFolder (else appPath) + "PELORIX.ini"
 QString SettingsFilePath();
 
 void LoadSettings();

@@ -1,6 +1,10 @@
 #include "startup/start_up.h"
 
 #include "drawing/panel_drawing.h"
+#include "integration/desktop_start.h"
+#include "integration/settings_folder.h"
+#include "integration/termination_signals.h"
+#include "platform/messagebox.h"
 #include "platform/runtime_error.h"
 #include "platform/single_instance.h"
 #include "setup/frm_setup.h"
@@ -11,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cstdio>
 
 namespace pelorix {
 
@@ -24,11 +29,32 @@ QString PictureFolder(const QString& folder, const QString& programFolder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-int StartUp(const QString& argumentText) {
+int StartUp(const StartRequest& request) {
+    const bool embedded = request.mode == StartMode::Embedded;
+    quint32 host = 0;
+    if (embedded) {
+        QString error;
+        const std::optional<quint32> target = EmbeddingTarget(request, error);
+        if (!target) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        host = *target;
+        // Inside the daemon's window nobody may see a box: its messages go to standard error.
+        SetMsgBoxHook([](const MsgBoxCall& box) {
+            std::fprintf(stderr, "pelorix: %s\n", qPrintable(box.text.simplified()));
+        });
+    }
+    // SIGTERM and SIGINT end the program through the same end as a closed window.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested,
+                     [] { Guarded([] { EndAllWindows(); }); });
+
     SingleInstance guard;
     bool anotherRuns = false;
     ReportingTrap({[&] {
-        if (guard.becomeFirst())
+        // The daemon may run a preview beside the full-screen hack: both must play.
+        if (embedded || guard.becomeFirst())
             return;
         anotherRuns = true;
         if (!guard.activateRunning(QLatin1String(RunningCaption)))
@@ -48,15 +74,27 @@ int StartUp(const QString& argumentText) {
             if (!QDir::setCurrent(appPath))
                 Raise(ErrPathNotFound);
         },
+        // An installed program's folder is not the user's to write.
+        [] { settingsFolder = SettingsFolder(appPath); },
         [] { LoadSettings(); },
         [] { imageDir = PictureFolder(imageDir, appPath); },
         [] { InitPanelDrawing(); },
         [&] {
-            if (IsSetupMode(argumentText)) {
+            // A signal during the start (a load-failure box open) opens nothing more.
+            if (TerminationSignals::Received())
+                return;
+            if (request.mode == StartMode::Setup) {
                 FrmSetup frm;
                 frm.showModal();
+            } else if (embedded) {
+                // The daemon's per-hack values hold for this run; the file keeps its own.
+                const RunOverrides saved = ApplyOverrides(request.overrides);
+                RunEmbeddedShow(host);
+                ApplyOverrides(saved);
             } else {
+                const RunOverrides saved = ApplyOverrides(request.overrides);
                 RunShow();
+                ApplyOverrides(saved);
             }
         },
         [] { SaveSettings(); },

@@ -1,5 +1,7 @@
 #pragma once
 // The program's entry: one instance, the settings, setup or show, the settings again.
+#include "integration/command_line.h"
+
 #include <QString>
 
 namespace pelorix {
@@ -16,6 +18,8 @@ bool IsSetupMode(const QString& argumentText);
 QString PictureFolder(const QString& folder, const QString& programFolder);
 
 // Runs the program once through and returns its exit status. Needs the QApplication.
-int StartUp(const QString& argumentText);
+// `request` is the parsed command line (integration/command_line.h): the setup, the show, or
+// the show inside the screen-saver daemon's window.
+int StartUp(const StartRequest& request);
 
 } // namespace pelorix

@@ -1,0 +1,83 @@
+#include "integration/desktop_start.h"
+
+#include "integration/embedded_view.h"
+#include "integration/x11_window.h"
+#include "platform/traps.h"
+#include "show/frm_get_pwd.h"
+#include "show/frm_save.h"
+#include "startup/globals.h"
+#include "startup/run_show.h"
+
+#include <QApplication>
+#include <QDialog>
+
+namespace pelorix {
+
+namespace {
+
+// The settings global each override replaces.
+qint16& Global(std::optional<qint16> RunOverrides::*field) {
+    if (field == &RunOverrides::tmrSpeed)
+        return tmrSpeed;
+    if (field == &RunOverrides::effectNum)
+        return effectNum;
+    if (field == &RunOverrides::effGrain)
+        return effGrain;
+    return effSpeed;
+}
+
+} // namespace
+
+RunOverrides ApplyOverrides(const RunOverrides& overrides) {
+    RunOverrides replaced;
+    for (const OverrideOption& option : OverrideOptions) {
+        const std::optional<qint16>& value = overrides.*option.field;
+        if (!value)
+            continue;
+        qint16& global = Global(option.field);
+        replaced.*option.field = global;
+        global = *value;
+    }
+    return replaced;
+}
+
+std::optional<quint32> EmbeddingTarget(const StartRequest& request, QString& error) {
+    if (!OnX11()) {
+        error = QStringLiteral("pelorix: playing inside another window needs an X display");
+        return std::nullopt;
+    }
+    const quint32 id = request.root && request.windowId == 0 ? X11RootWindow() : request.windowId;
+    if (!X11WindowSize(id)) {
+        error = QStringLiteral("pelorix: there is no window 0x%1").arg(id, 0, 16);
+        return std::nullopt;
+    }
+    return id;
+}
+
+void RunEmbeddedShow(quint32 host) {
+    PrepareShow();
+    ResumeNextIgnoring({[host] {
+        const QSize hostSize = X11WindowSize(host).value_or(QSize());
+        FrmSave frm(nullptr, EmbeddedView::ShowSizeFor(hostSize));
+        EmbeddedView view(frm, host);
+        QObject::connect(&view, &EmbeddedView::hostGone, &frm,
+                         [&frm] { Guarded([&frm] { frm.EndAccepted(); }); });
+        frm.showModal();
+    }});
+}
+
+void EndAllWindows() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        if (auto* show = qobject_cast<FrmSave*>(window))
+            show->EndAccepted();
+    // The setup family and message boxes; the show closes its own prompt.
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && !qobject_cast<FrmSave*>(dialog) &&
+            !qobject_cast<FrmGetPwd*>(dialog))
+            dialog->done(QDialog::Rejected);
+    }
+}
+
+} // namespace pelorix
