@@ -3,9 +3,12 @@
 # Usage: scripts/install-deps.sh [run|test]   (test adds the end-to-end tools)
 set -euo pipefail
 mode=${1:-test}
-pkgs=(cmake g++ make qt6-base-dev libssl-dev)
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
 if [ "$mode" = test ]; then
-  pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth)
+  # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
+  # the X screen saver that the desktop tests start the show from.
+  pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth
+         xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
