@@ -7,7 +7,7 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
 if [ "$mode" = test ]; then
   # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
   # the X screen saver that the desktop tests start the show from.
-  pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth
+  pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
          xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
 fi
 missing=()
