@@ -43,7 +43,29 @@ e2e_wait_window "Pelorix Screensaver" 10 >/dev/null
 ends_cleanly TERM "SIGTERM in the setup"
 e2e_assert "setup: display time kept" grep -qx 'TmrSpeed=7' "$APP/PELORIX.ini"
 
+# 3b. The setup's preview show, SIGTERM: the show and the dialog under it both end.
+show_ini False "" 7
+PELORIX_SHOW_TRACE=1 e2e_start /C
+SETUP=$(e2e_wait_window "Pelorix Screensaver" 10)
+xdotool windowfocus --sync "$SETUP" 2>/dev/null || true
+xdotool key alt+v
+show_wait_moment "first transition frame" 20 || e2e_fail "the preview did not start"
+ends_cleanly TERM "SIGTERM in the setup's preview"
+
+# 3c. The password-messages dialog open over the setup, SIGINT.
+show_ini False "" 7
+e2e_start /C
+SETUP=$(e2e_wait_window "Pelorix Screensaver" 10)
+xdotool windowfocus --sync "$SETUP" 2>/dev/null || true
+xdotool key alt+p # protection on, which the messages button needs
+sleep 0.3
+xdotool key alt+m
+e2e_wait_window "Set Password Message" 10 >/dev/null || e2e_fail "no messages dialog"
+PWD_ENABLED=True
+ends_cleanly INT "SIGINT in the messages dialog"
+
 # 4. An unprotected show, SIGINT (Ctrl+C in a terminal).
+PWD_ENABLED=False
 show_ini False "" 5
 e2e_start
 WIN=$(integ_wait_show)
