@@ -6,6 +6,7 @@
 #include "platform/traps.h"
 #include "startup/globals.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -21,6 +22,14 @@ QString Read(const char* key) {
     GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), QString(), value,
                             ReadBufferSize, SettingsFilePath());
     return value;
+}
+
+bool KeepFromOthers(const QString& fileName) {
+    QFile file(fileName);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions now = file.permissions();
+    return !(now & others) || file.setPermissions(now & ~others);
 }
 
 bool Write(const char* key, const QString& value) {
@@ -134,6 +143,10 @@ void SaveSettings() {
     ok = Write("EffGrain", QString::number(effGrain)) && ok;
     // Written as well, or every later start would fail to load at this key.
     ok = Write("EffSpeed", QString::number(effSpeed)) && ok;
+    // A file installed readable by everyone keeps its mode on every write; once it holds a
+    // password hash, only its owner may read it.
+    if (ok && !password.isEmpty())
+        ok = KeepFromOthers(SettingsFilePath());
     if (!ok)
         Raise(ErrPathFileAccess);
 }

@@ -295,6 +295,24 @@ class TestSettings : public QObject {
         QCOMPARE(st.st_mode & 0777, 0600u);
     }
 
+    void passwordHidesFileFromOthers_data() {
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("no password keeps the mode") << QString() << 0644u;
+        QTest::newRow("a hash is for the owner only") << QStringLiteral("s3cret") << 0600u;
+    }
+    void passwordHidesFileFromOthers() {
+        QFETCH(QString, pwd);
+        QFETCH(uint, mode);
+        writeFile("[PELORIX]\nPlayLength=\n");
+        ::chmod(QFile::encodeName(file()).constData(), 0644);
+        SetPassword(pwd);
+        SaveSettings();
+        struct stat st {};
+        ::stat(QFile::encodeName(file()).constData(), &st);
+        QCOMPARE(st.st_mode & 0777, mode);
+    }
+
     void saveKeepsOtherLines() {
         const QByteArray before = "; mine\r\n[Other]\r\nTmrSpeed=1\r\n[pelorix]\r\nImageDir=/p\r\n"
                                   "Extra=1\r\nTmrSpeed=9\r\n";
