@@ -58,6 +58,8 @@ e2e_assert "the prompt shows its red message panel" \
 
 # A wrong password: the prompt stays, then Cancel lets the show go on.
 phase wrong
+steps_before=$(grep -c '^pelorix: step ' "$WORK/pelorix.log" || true)
+last_step=$(grep -o '^pelorix: step [0-9]*' "$WORK/pelorix.log" | tail -n1 | awk '{print $3}')
 xdotool type --delay 30 'Sesame 43'
 e2e_shot "$WORK/typed.png"
 xdotool key Return
@@ -68,6 +70,13 @@ e2e_assert "a wrong password keeps the prompt" bash -c "xdotool search --onlyvis
 xdotool key Escape
 show_wait_prompt_gone || true
 e2e_assert "Cancel closes the prompt" show_no_window Password
+for _ in $(seq 100); do
+    [ "$(grep -c '^pelorix: step ' "$WORK/pelorix.log")" -gt "$steps_before" ] && break
+    sleep 0.05
+done
+next_step=$(grep -o '^pelorix: step [0-9]*' "$WORK/pelorix.log" | sed -n "$((steps_before + 1))p" | awk '{print $3}')
+e2e_assert "the show goes on with the step after the one shown last ($last_step, then $next_step)" \
+    [ "$next_step" = "$((last_step % 16 + 1))" ]
 sleep 1
 e2e_assert "the show goes on after a wrong password" show_alive "$PELORIX_PID"
 phase typed

@@ -108,6 +108,8 @@ class ShowPromptTest : public QObject {
         FrmGetPwd prompt;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        // The box has the focus once the prompt is active.
+        QTRY_VERIFY(prompt.txtPwd()->hasFocus());
         if (!typed.isEmpty())
             Type(prompt, typed);
         QTest::mouseClick(prompt.cmdOk(), Qt::LeftButton);
@@ -117,6 +119,8 @@ class ShowPromptTest : public QObject {
         QVERIFY(prompt.txtPwd()->text().isEmpty());
         if (!accepted) {
             QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
+            // Back in the box, though the click took the focus to the button.
+            QVERIFY(prompt.txtPwd()->hasFocus());
             QVERIFY(prompt.timer1().isActive());
         } else {
             QVERIFY(!prompt.timer1().isActive());
@@ -146,6 +150,7 @@ class ShowPromptTest : public QObject {
         QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier);
         QTest::newRow("Ctrl+Shift+C")
             << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier);
     }
     void cancelWays() {
         QFETCH(int, key);
@@ -158,7 +163,8 @@ class ShowPromptTest : public QObject {
             QTest::mouseClick(prompt.cmdCancel(), Qt::LeftButton);
         else
             QTest::keyClick(prompt.txtPwd(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QVERIFY(!prompt.isVisible());
+        // A mnemonic presses its button a moment later, as a click would look.
+        QTRY_VERIFY(!prompt.isVisible());
         QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(ignoreFirstMove);
         QVERIFY(prompt.txtPwd()->text().isEmpty());
