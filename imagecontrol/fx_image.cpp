@@ -159,6 +159,8 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
         return;
     }
 
+    // Maps are built before the clock starts, so the first pass is as quick as the others.
+    PrepareEffect(effect, size(), lastSeed_);
     const qint64 durationNs = std::clamp(length, 0, MaxLength) * LengthUnitNs;
     const qint64 intervalNs = std::max(framePeriodNs(), durationNs / passes);
     const quint64 id = ++transitionId_;
