@@ -161,6 +161,10 @@ void FrmSetup::SetUpControls() {
     const QRect field = combo1_->style()->subControlRect(QStyle::CC_ComboBox, &box,
                                                          QStyle::SC_ComboBoxEditField, combo1_);
     combo1_->setFont(FittingFont(DialogFont(FontKind::Normal), names, field.width() - 4));
+    // Likewise a three-digit number fits each value box (an effect speed of 100).
+    for (QLabel* valueBox : {label1_, label3_, label9_})
+        valueBox->setFont(FittingFont(valueBox->font(), {QStringLiteral("100")},
+                                      valueBox->contentsRect().width() - valueBox->indent()));
     // The banner sits beside the program; without it the frame stays empty.
     QPixmap banner(appPath + QLatin1String(BannerFile));
     if (!banner.isNull())
@@ -392,6 +396,10 @@ bool FrmSetup::previewKeyUp(int keyCode, int shift) {
 }
 
 bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
+    // A held key repeats as release and press pairs here; only the real release is a shortcut,
+    // or a held Ctrl+R would open and close the about box over and over.
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        return false;
     if (Form::eventFilter(watched, event))
         return true;
     if (watched == chkPwd_ && event->type() == QEvent::KeyPress) {

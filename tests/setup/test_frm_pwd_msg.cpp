@@ -53,7 +53,8 @@ void TestFrmPwdMsg::showsTheMessages() {
 }
 
 void TestFrmPwdMsg::closing_data() {
-    QTest::addColumn<int>("how"); // 0 OK click, 1 Enter, 2 Ctrl+O, 3 Cancel, 4 Esc, 5 Ctrl+C
+    // 0 OK click, 1 Enter, 2 Ctrl+O, 3 Cancel, 4 Esc, 5 Ctrl+C, 6 Alt+O, 7 Alt+C
+    QTest::addColumn<int>("how");
     QTest::addColumn<bool>("copies");
     QTest::newRow("OK") << 0 << true;
     QTest::newRow("Enter") << 1 << true;
@@ -61,6 +62,8 @@ void TestFrmPwdMsg::closing_data() {
     QTest::newRow("Cancel") << 3 << false;
     QTest::newRow("Esc") << 4 << false;
     QTest::newRow("Ctrl+C") << 5 << false;
+    QTest::newRow("Alt+O") << 6 << true;
+    QTest::newRow("Alt+C") << 7 << false;
 }
 
 void TestFrmPwdMsg::closing() {
@@ -93,11 +96,17 @@ void TestFrmPwdMsg::closing() {
     case 4:
         QTest::keyClick(t2, Qt::Key_Escape);
         break;
-    default:
+    case 5:
         QTest::keyClick(t2, Qt::Key_C, Qt::ControlModifier);
         break;
+    case 6:
+        QTest::keyClick(t2, Qt::Key_O, Qt::AltModifier);
+        break;
+    default:
+        QTest::keyClick(t2, Qt::Key_C, Qt::AltModifier);
+        break;
     }
-    QVERIFY(!dlg->isVisible());
+    QTRY_VERIFY(!dlg->isVisible());
     QCOMPARE(pwdMessage1, copies ? QStringLiteral("  new one  ") : QStringLiteral("old one"));
     QCOMPARE(pwdMessage2, copies ? QString() : QStringLiteral("old two"));
     QVERIFY(!t2->toPlainText().contains(QLatin1Char('\n')));

@@ -203,24 +203,27 @@ void TestFrmSetup::ctrlShortcuts_data() {
     QTest::addColumn<QString>("opens");
     QTest::addColumn<QString>("focus"); // after the key
     QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("held"); // the letter repeats before its real release
     const int ctrl = Qt::ControlModifier;
     QTest::newRow("Ctrl+S while greyed") << int(Qt::Key_S) << ctrl << "pelorix::FrmSetPwd"
-                                         << "HScroll1" << false;
+                                         << "HScroll1" << false << false;
     QTest::newRow("Ctrl+Shift+S") << int(Qt::Key_S) << int(ctrl | Qt::ShiftModifier)
                                   << "pelorix::FrmSetPwd"
-                                  << "HScroll1" << false;
+                                  << "HScroll1" << false << false;
     QTest::newRow("Ctrl+R") << int(Qt::Key_R) << ctrl << "pelorix::FrmAbout"
-                            << "HScroll1" << false;
+                            << "HScroll1" << false << false;
     QTest::newRow("Ctrl+P") << int(Qt::Key_P) << ctrl << ""
-                            << "chkPwd" << false;
+                            << "chkPwd" << false << false;
     QTest::newRow("Ctrl+Alt+P") << int(Qt::Key_P) << int(ctrl | Qt::AltModifier) << ""
-                                << "chkPwd" << false;
+                                << "chkPwd" << false << false;
     QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ctrl << ""
-                            << "" << true;
+                            << "" << true << false;
+    QTest::newRow("Ctrl+R held") << int(Qt::Key_R) << ctrl << "pelorix::FrmAbout"
+                                 << "HScroll1" << false << true;
     QTest::newRow("S alone") << int(Qt::Key_S) << 0 << ""
-                             << "HScroll1" << false;
+                             << "HScroll1" << false << false;
     QTest::newRow("Ctrl+M") << int(Qt::Key_M) << ctrl << ""
-                            << "HScroll1" << false;
+                            << "HScroll1" << false << false;
 }
 
 void TestFrmSetup::ctrlShortcuts() {
@@ -229,6 +232,7 @@ void TestFrmSetup::ctrlShortcuts() {
     QFETCH(QString, opens);
     QFETCH(QString, focus);
     QFETCH(bool, closes);
+    QFETCH(bool, held);
     SetupFixture fx;
     pwdEnabled = QStringLiteral("False");
     tmrSpeed = 5;
@@ -243,6 +247,15 @@ void TestFrmSetup::ctrlShortcuts() {
     // The shortcut acts on the release of the letter.
     QTest::keyPress(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(watcher.seen.isEmpty());
+    if (held) {
+        // X repeats a held key as release and press pairs; none of them is the real release.
+        QWidget* target = QApplication::focusWidget();
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), QString(), true);
+        QApplication::sendEvent(target, &up);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
+        QApplication::sendEvent(target, &down);
+        QVERIFY(watcher.seen.isEmpty());
+    }
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(watcher.seen, opens);
     QCOMPARE(dlg->isVisible(), !closes);
@@ -394,6 +407,13 @@ void TestFrmSetup::layoutAndNames() {
         QVERIFY2(combo->fontMetrics().horizontalAdvance(combo->itemText(i)) <= field,
                  qPrintable(combo->itemText(i)));
     QCOMPARE(combo->itemText(113), QStringLiteral("Vert Intrlace Slide"));
+    // A three-digit number fits each value box.
+    for (const char* name : {"Label1", "Label3", "Label9"}) {
+        auto* valueBox = Find<QLabel>(dlg, name);
+        QVERIFY2(valueBox->fontMetrics().horizontalAdvance(QStringLiteral("100")) <=
+                     valueBox->contentsRect().width() - valueBox->indent(),
+                 name);
+    }
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
