@@ -194,31 +194,43 @@ bool SingleInstance::activateRunning(const QString& caption) {
     deadline.setSingleShot(true);
     QTimer retry;
     retry.setSingleShot(true);
+    // These run inside the event loop: a failure in one ends the wait, never the program.
+    const auto guarded = [&](auto body) {
+        return [&, body] {
+            bool failed = true;
+            Guarded([&] {
+                body();
+                failed = false;
+            });
+            if (failed)
+                finish();
+        };
+    };
     QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
     QObject::connect(&retry, &QTimer::timeout, &socket,
-                     [&] { socket.connectToServer(socketPath); });
-    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] {
+                     guarded([&] { socket.connectToServer(socketPath); }));
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, guarded([&] {
         if (connected)
             return;
         if (LockHeld(lockPath))
             retry.start(50); // it is starting and not yet listening
         else
             finish();
-    });
-    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
+    }));
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, guarded([&] {
         connected = true;
         deadline.start(AnswerTimeoutMs);
         socket.write(ActivateRequest + caption.toUtf8() + '\n');
-    });
-    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+    }));
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, guarded([&] {
         answer += socket.readAll();
         if (answer.contains('\n'))
             finish();
-    });
-    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
+    }));
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, guarded([&] {
         answer += socket.readAll();
         finish();
-    });
+    }));
     deadline.start(ConnectTimeoutMs);
     socket.connectToServer(socketPath);
     if (!finished)

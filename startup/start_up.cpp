@@ -29,7 +29,9 @@ QString PictureFolder(const QString& folder, const QString& programFolder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-int StartUp(const StartRequest& request) {
+namespace {
+
+int RunOnce(const StartRequest& request) {
     const bool embedded = request.mode == StartMode::Embedded;
     quint32 host = 0;
     if (embedded) {
@@ -100,6 +102,18 @@ int StartUp(const StartRequest& request) {
         [] { SaveSettings(); },
     });
     return 0;
+}
+
+} // namespace
+
+int StartUp(const StartRequest& request) {
+    // Every step has its trap; what is left (memory running out outside them) ends the
+    // program with a failure status instead of an abort.
+    try {
+        return RunOnce(request);
+    } catch (...) {
+        return 1;
+    }
 }
 
 } // namespace pelorix

@@ -34,4 +34,5 @@ e2e_assert "no digit form is left" bash -c "! grep -q 112119033 '$ini'"
 e2e_assert "the comment stays" grep -qx '; hand-written' "$ini"
 e2e_assert "the unknown key stays" grep -qx 'Unknown=kept' "$ini"
 e2e_assert "the other settings stay" grep -qx 'PwdMessage1=Locked.' "$ini"
-e2e_assert "the file keeps its permissions" test "$(stat -c %a "$ini")" = 644
+# It was readable by everyone; now that it holds a password hash, only its owner may read it.
+e2e_assert "the file is for its owner only" test "$(stat -c %a "$ini")" = 600

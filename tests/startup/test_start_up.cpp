@@ -1,4 +1,6 @@
-// The mode choice and the picture folder of the start-up.
+// The mode choice, the picture folder and the show flags of the start-up.
+#include "startup/globals.h"
+#include "startup/run_show.h"
 #include "startup/start_up.h"
 
 #include <QtTest>
@@ -46,6 +48,25 @@ class TestStartUp : public QObject {
         QFETCH(QString, imageDir);
         QFETCH(QString, expected);
         QCOMPARE(PictureFolder(imageDir, QStringLiteral("/opt/pelorix/")), expected);
+    }
+
+    // Every show start, the setup's preview included, begins from the same flags, and the
+    // events pending then already see them.
+    void showFlagsBeforePendingEvents() {
+        endShow = true;
+        ignoreFirstMove = false;
+        pauseBusy = true;
+        stopNow = true;
+        QList<bool> seen;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                seen = {endShow, ignoreFirstMove, pauseBusy, stopNow};
+            },
+            Qt::QueuedConnection);
+        PrepareShow();
+        QCOMPARE(seen, (QList<bool>{false, true, false, false}));
+        QCOMPARE((QList<bool>{endShow, ignoreFirstMove, pauseBusy, stopNow}), seen);
     }
 };
 
