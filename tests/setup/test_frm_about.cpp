@@ -2,8 +2,13 @@
 #include "setup/frm_about.h"
 #include "setup_fixture.h"
 
+#include "platform/screen.h"
+#include "startup/globals.h"
+
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -14,6 +19,8 @@ class TestFrmAbout : public QObject {
     Q_OBJECT
   private slots:
     void layout();
+    void scales_data();
+    void scales();
     void anyKeyCloses_data();
     void anyKeyCloses();
     void clicks();
@@ -42,6 +49,46 @@ void TestFrmAbout::layout() {
     QCOMPARE(layer.pixel(ok->x() + 5, ok->y() - 1) | 0xff000000u, qRgb(128, 128, 128));
     QCOMPARE(layer.pixel(ok->x() + 5, ok->geometry().bottom() + 1) | 0xff000000u,
              qRgb(255, 255, 255));
+}
+
+void TestFrmAbout::scales_data() {
+    QTest::addColumn<QSize>("picture"); // empty: the shipped one
+    QTest::addColumn<int>("twips");     // per pixel
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("image");
+    QTest::addColumn<QPoint>("button");
+    QTest::addColumn<QPoint>("place"); // centred at the design size
+    // The control is the picture plus its border; the inside is the box less its one-pixel
+    // border. A short picture rises above the inside's top, as the layout has it.
+    QTest::newRow("shipped, 96 dpi") << QSize() << 15 << QSize(474, 424) << QPoint(20, 16)
+                                     << QPoint(193, 386) << QPoint(285, 189);
+    QTest::newRow("200 x 100") << QSize(200, 100) << 15 << QSize(220, 122) << QPoint(9, -5)
+                               << QPoint(66, 84) << QPoint(285, 189);
+    QTest::newRow("shipped, 120 dpi") << QSize() << 12 << QSize(474, 424) << QPoint(20, 13)
+                                      << QPoint(182, 378) << QPoint(228, 140);
+}
+
+void TestFrmAbout::scales() {
+    QFETCH(QSize, picture);
+    QFETCH(int, twips);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, image);
+    QFETCH(QPoint, button);
+    QFETCH(QPoint, place);
+    SetupFixture fx;
+    SetScreenOverride(ScreenGeometry{QSize(1024, 768), twips, twips});
+    QTemporaryDir dir;
+    if (picture.isValid()) {
+        QImage art(picture, QImage::Format_RGB32);
+        art.fill(Qt::darkCyan);
+        QVERIFY(art.save(dir.filePath(QStringLiteral("about.jpg")), "JPG"));
+        appPath = dir.path() + QLatin1Char('/');
+    }
+    FrmAbout dlg;
+    QCOMPARE(dlg.size(), outer);
+    QCOMPARE(Find(dlg, "Image1")->pos(), image);
+    QCOMPARE(Find(dlg, "Command1")->pos(), button);
+    QCOMPARE(dlg.pos(), place);
 }
 
 void TestFrmAbout::anyKeyCloses_data() {
