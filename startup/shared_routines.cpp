@@ -80,10 +80,15 @@ void Pause(int seconds) {
     double start = Timer();
     double elapsed = 0;
     while (elapsed < seconds && !stopNow) {
-        // Sleeps until the next event or the end of the wait, so a waiting show costs nothing.
-        const double remainingMs = (seconds - elapsed) * 1000.0;
-        DoEventsAndWait(static_cast<int>(
-            std::clamp(std::ceil(remainingMs), 1.0, static_cast<double>(LongestSleepMs))));
+        // Sleeps until the next event or the end of the wait, so a waiting show costs nothing;
+        // but only once the pending events have left the wait going, so that a wake-up among
+        // them is seen at once.
+        DoEvents();
+        if (!endShow && !stopNow) {
+            const double remainingMs = (seconds - elapsed) * 1000.0;
+            DoEventsAndWait(static_cast<int>(
+                std::clamp(std::ceil(remainingMs), 1.0, static_cast<double>(LongestSleepMs))));
+        }
         if (endShow || stopNow)
             return; // pauseBusy stays set: later waits of this show return at once
         const double now = Timer();

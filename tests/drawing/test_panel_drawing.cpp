@@ -228,15 +228,31 @@ class TestPanelDrawing : public QObject {
         QCOMPARE(target.scale, ScalePixels);
     }
 
+    // The control's twips are divided by the horizontal pixel size on all four sides, and
+    // 12 twips per pixel reads them on the 15-twip grid.
+    void frameControlRectangle_data() {
+        QTest::addColumn<int>("tppX");
+        QTest::addColumn<int>("tppY");
+        QTest::addColumn<QRect>("twips"); // the box drawn, corners as (left, top, right, bottom)
+        QTest::newRow("15 twips") << 15 << 15 << QRect(QPoint(t(9), t(9)), QPoint(t(110), t(30)));
+        QTest::newRow("120 dpi") << 12 << 12
+                                 << QRect(QPoint(7 * 15, 7 * 15), QPoint(88 * 15, 24 * 15));
+        QTest::newRow("rows too use the horizontal size")
+            << 15 << 10 << QRect(QPoint(9 * 15, 5 * 10), QPoint(110 * 15, 20 * 10));
+    }
     void frameControlRectangle() {
-        UseScreen(15, 15);
+        QFETCH(int, tppX);
+        QFETCH(int, tppY);
+        QFETCH(QRect, twips);
+        UseScreen(tppX, tppY);
         RecordingForm form;
         form.resize(200, 100);
         QWidget ctl(&form);
         ctl.setGeometry(10, 10, 100, 20);
         FrameControl(ctl, 1, PanelFlat, 1);
         QCOMPARE(form.lines.size(), size_t(1));
-        QCOMPARE(form.lines[0], (Drawn{t(9), t(9), t(110), t(30), Grey, true, 1, ScaleTwips}));
+        QCOMPARE(form.lines[0], (Drawn{twips.left(), twips.top(), twips.right(), twips.bottom(),
+                                       Grey, true, 1, ScaleTwips}));
         QCOMPARE(form.scaleMode(), ScalePixels);
     }
 

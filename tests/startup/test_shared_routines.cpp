@@ -189,18 +189,26 @@ class TestSharedRoutines : public QObject {
     }
 
     // A handler that ends the show ends the wait; later waits of the same show return at once.
+    // An event already pending when the wait starts is handled in its first pass, which then
+    // returns without sleeping first.
     void pauseEndedByHandler_data() {
         QTest::addColumn<bool>("byEndShow");
-        QTest::newRow("endShow") << true;
-        QTest::newRow("stopNow") << false;
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("endShow") << true << 50 << 2000;
+        QTest::newRow("stopNow") << false << 50 << 2000;
+        QTest::newRow("endShow pending") << true << 0 << 150;
+        QTest::newRow("stopNow pending") << false << 0 << 150;
     }
     void pauseEndedByHandler() {
         QFETCH(bool, byEndShow);
-        QTimer::singleShot(50, this, [&] { (byEndShow ? endShow : stopNow) = true; });
+        QFETCH(int, afterMs);
+        QFETCH(int, limitMs);
+        QTimer::singleShot(afterMs, this, [&] { (byEndShow ? endShow : stopNow) = true; });
         QElapsedTimer wall;
         wall.start();
         Pause(10);
-        QVERIFY2(wall.elapsed() < 2000, qPrintable(QString::number(wall.elapsed())));
+        QVERIFY2(wall.elapsed() < limitMs, qPrintable(QString::number(wall.elapsed())));
         QVERIFY(pauseBusy);
         endShow = stopNow = false;
         wall.restart();
