@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# "/c" (any letter case) opens the setup dialog; leaving it saves the settings.
+# "/c" (any letter case) opens the setup dialog; a second start meanwhile ends at once;
+# leaving the dialog saves the settings.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -12,18 +13,20 @@ e2e_assert "the setup dialog bears its caption" \
     test "$(xdotool getwindowname "$setup")" = "Pelorix Screensaver"
 e2e_assert "no show window" bash -c "! xdotool search --onlyvisible --name '^Pelorix ScreenSaver\$' | grep -vx '$setup' | grep -q ."
 e2e_shot "$WORK/setup.png"
-# Leaving the dialog: Alt with the marked letter of its Exit button, or Esc on the plain
-# dialog that stands in for it until the setup dialog lands.
+
+# A second start while the setup dialog is open finds it (else an error box would hold it
+# open), ends at once and leaves the settings file alone.
+setup_pid=$PELORIX_PID
+before=$(sha256sum "$ini")
+e2e_start
+e2e_wait_exit "$PELORIX_PID" 10 >"$WORK/rc2"; rc=$(cat "$WORK/rc2")
+e2e_assert "a second start ends at once" test "$rc" = 0
+e2e_assert "it leaves the settings file alone" test "$(sha256sum "$ini")" = "$before"
+e2e_assert "the setup dialog is still open" kill -0 "$setup_pid"
+PELORIX_PID=$setup_pid
+# Leaving the dialog: Alt with the marked letter of its Exit button.
 xdotool windowfocus --sync "$setup" 2>/dev/null || true
 xdotool key alt+x
-for _ in $(seq 1 30); do
-    kill -0 "$PELORIX_PID" 2>/dev/null || break
-    xdotool search --onlyvisible --name '^Pelorix Screensaver$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-if xdotool search --onlyvisible --name '^Pelorix Screensaver$' >/dev/null 2>&1; then
-    xdotool key Escape
-fi
 # Not in a command substitution: wait can only see the status of this shell's own child.
 e2e_wait_exit "$PELORIX_PID" 20 >"$WORK/rc"; rc=$(cat "$WORK/rc")
 e2e_assert "the program ends normally" test "$rc" = 0
