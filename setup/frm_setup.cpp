@@ -367,7 +367,16 @@ void FrmSetup::reject() {
         Form::reject();
 }
 
+bool FrmSetup::previewKeyDown(int keyCode, int) {
+    Guarded([&] { pressedHere_.insert(keyCode); });
+    return false;
+}
+
 bool FrmSetup::previewKeyUp(int keyCode, int shift) {
+    // A release whose press went to a dialog that has since closed is not a shortcut here:
+    // Ctrl+X in the set-password dialog leaves that dialog, not the whole setup.
+    if (!pressedHere_.remove(keyCode))
+        return false;
     if (!(shift & CtrlMask))
         return false;
     bool acted = true;

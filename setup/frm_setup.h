@@ -5,6 +5,8 @@
 #include "platform/form.h"
 #include "setup/dialog_kit.h"
 
+#include <QSet>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,6 +24,7 @@ class FrmSetup : public Form {
     ~FrmSetup() override;
 
   protected:
+    bool previewKeyDown(int keyCode, int shift) override;
     bool previewKeyUp(int keyCode, int shift) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -60,6 +63,7 @@ class FrmSetup : public Form {
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;
     HelpLine* help_ = nullptr;
+    QSet<int> pressedHere_; // letters whose press this dialog saw, until their release
     bool shownOnce_ = false;
     bool exiting_ = false;
 };

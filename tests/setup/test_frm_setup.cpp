@@ -44,6 +44,8 @@ class TestFrmSetup : public QObject {
     void greying();
     void ctrlShortcuts_data();
     void ctrlShortcuts();
+    void ctrlXInAChildLeavesOnlyTheChild_data();
+    void ctrlXInAChildLeavesOnlyTheChild();
     void enterOnCheckBoxToggles();
     void checkBoxClickSetsProtection();
     void barsWriteGlobalsAsTheyMove();
@@ -266,6 +268,44 @@ void TestFrmSetup::ctrlShortcuts() {
     if (!opens.isEmpty())
         QCOMPARE(Find<QLabel>(*dlg, "Label4")->text(), TimeHelp);
     QCOMPARE(Find<QCheckBox>(*dlg, "chkPwd")->isChecked(), ticked);
+}
+
+void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild_data() {
+    QTest::addColumn<int>("opener"); // the setup's Ctrl shortcut that opens the child
+    QTest::addColumn<QString>("child");
+    QTest::newRow("set password, Ctrl+X") << int(Qt::Key_S) << "pelorix::FrmSetPwd";
+    QTest::newRow("about box, Ctrl+X") << int(Qt::Key_R) << "pelorix::FrmAbout";
+}
+
+void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild() {
+    QFETCH(int, opener);
+    QFETCH(QString, child);
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("True");
+    auto dlg = ShownSetup();
+    bool closedByKey = false;
+    // In the child: Ctrl and X go down, and the child closes on the press.
+    ModalWatcher watcher([&](QWidget* modal) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
+        QTest::keyPress(target, Qt::Key_X, Qt::ControlModifier);
+        closedByKey = !modal->isVisible();
+        if (!closedByKey)
+            modal->close();
+    });
+    QWidget* start = QApplication::focusWidget();
+    QVERIFY(start);
+    QTest::keyPress(start, Qt::Key(opener), Qt::ControlModifier);
+    QTest::keyRelease(start, Qt::Key(opener), Qt::ControlModifier);
+    QCOMPARE(watcher.seen, child);
+    QVERIFY(closedByKey);
+    // The release of X, with Ctrl still held, comes to the setup dialog.
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(dlg->isVisible());
+    // A Ctrl+X pressed and released here still leaves.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!dlg->isVisible());
 }
 
 void TestFrmSetup::enterOnCheckBoxToggles() {
