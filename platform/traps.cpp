@@ -9,7 +9,11 @@ void ResumeNextReporting(std::initializer_list<Step> steps, const std::function<
         try {
             step();
         } catch (...) {
-            SetErrFromCurrentException();
+            // Recording the error may itself run out of memory; the trap still holds.
+            try {
+                SetErrFromCurrentException();
+            } catch (...) {
+            }
             Guarded(report);
         }
     }

@@ -133,8 +133,11 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
+    // A file installed readable by everyone keeps its mode on every write; before it holds a
+    // password hash, only its owner may read it.
+    bool ok = password.isEmpty() || KeepFromOthers(SettingsFilePath());
     // Every key is tried even after a failure, and the failure is reported once.
-    bool ok = Write("PlayLength", password.encoded());
+    ok = Write("PlayLength", password.encoded()) && ok;
     ok = Write("PwdEnabled", pwdEnabled) && ok;
     ok = Write("PwdMessage1", pwdMessage1) && ok;
     ok = Write("PwdMessage2", pwdMessage2) && ok;
@@ -143,10 +146,6 @@ void SaveSettings() {
     ok = Write("EffGrain", QString::number(effGrain)) && ok;
     // Written as well, or every later start would fail to load at this key.
     ok = Write("EffSpeed", QString::number(effSpeed)) && ok;
-    // A file installed readable by everyone keeps its mode on every write; once it holds a
-    // password hash, only its owner may read it.
-    if (ok && !password.isEmpty())
-        ok = KeepFromOthers(SettingsFilePath());
     if (!ok)
         Raise(ErrPathFileAccess);
 }
