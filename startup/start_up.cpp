@@ -19,10 +19,6 @@
 
 namespace pelorix {
 
-bool IsSetupMode(const QString& argumentText) {
-    return argumentText.trimmed().toUpper() == QLatin1String("/C");
-}
-
 QString PictureFolder(const QString& folder, const QString& programFolder) {
     if (folder.isEmpty())
         return programFolder; // where the pictures ship, never the root folder

@@ -10,9 +10,6 @@ namespace pelorix {
 // (letter case aside, so the show window "Pelorix ScreenSaver" counts too).
 inline constexpr auto RunningCaption = "Pelorix Screensaver";
 
-// True when the argument text asks for the setup dialog: "/C" after trimming and upper-casing.
-bool IsSetupMode(const QString& argumentText);
-
 // The picture folder as the show uses it: ending in "/", and the program's folder when the
 // settings name none.
 QString PictureFolder(const QString& folder, const QString& programFolder);

@@ -50,6 +50,10 @@ void TestCommandLine::modes_data() {
     row("/c") << QStringList{"/c"} << "" << StartMode::Setup << 0u << false << none;
     row("blanks around /c") << QStringList{" /c "} << "" << StartMode::Setup << 0u << false << none;
     row("/S") << QStringList{"/S"} << "" << StartMode::Show << 0u << false << none;
+    row("/s") << QStringList{"/s"} << "" << StartMode::Show << 0u << false << none;
+    row("/C and more") << QStringList{"/C", "x"} << "" << StartMode::Show << 0u << false << none;
+    row("blank inside") << QStringList{"/", "C"} << "" << StartMode::Show << 0u << false << none;
+    row("/C tab") << QStringList{"\t/C"} << "" << StartMode::Setup << 0u << false << none;
     row("/P 1234") << QStringList{"/P", "1234"} << "" << StartMode::Show << 0u << false << none;
     row("/c:1234") << QStringList{"/c:1234"} << "" << StartMode::Show << 0u << false << none;
     row("/C twice") << QStringList{"/C", "/C"} << "" << StartMode::Show << 0u << false << none;

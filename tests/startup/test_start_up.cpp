@@ -1,4 +1,4 @@
-// The mode choice, the picture folder and the show flags of the start-up.
+// The picture folder and the show flags of the start-up.
 #include "startup/globals.h"
 #include "startup/run_show.h"
 #include "startup/start_up.h"
@@ -10,26 +10,6 @@ using namespace pelorix;
 class TestStartUp : public QObject {
     Q_OBJECT
   private slots:
-    void mode_data() {
-        QTest::addColumn<QString>("argument");
-        QTest::addColumn<bool>("setup");
-        QTest::newRow("/C") << "/C" << true;
-        QTest::newRow("/c") << "/c" << true;
-        QTest::newRow("blanks around") << "  /c\t" << true;
-        QTest::newRow("/S") << "/S" << false;
-        QTest::newRow("/s") << "/s" << false;
-        QTest::newRow("/P") << "/P 1234" << false;
-        QTest::newRow("none") << "" << false;
-        QTest::newRow("/C:1234") << "/C:1234" << false;
-        QTest::newRow("/C and more") << "/C x" << false;
-        QTest::newRow("blank inside") << "/ C" << false;
-    }
-    void mode() {
-        QFETCH(QString, argument);
-        QFETCH(bool, setup);
-        QCOMPARE(IsSetupMode(argument), setup);
-    }
-
     void pictureFolder_data() {
         QTest::addColumn<QString>("imageDir");
         QTest::addColumn<QString>("expected");
