@@ -327,7 +327,7 @@ void FrmSave::titleGroup(int step, int removeFrom) {
     setExits(removeFrom, true);
     setEffect(removeFrom, true);
     refresh(removeFrom);
-    setVisible(removeFrom, false);
+    setShown(removeFrom, false);
     setFile(removeFrom, QString());
     if (stopCheck())
         return;
@@ -335,7 +335,7 @@ void FrmSave::titleGroup(int step, int removeFrom) {
     setExits(1, false);
     toFront(1);
     setEffect(1, true);
-    setVisible(1, true);
+    setShown(1, true);
     setEffect(1, false);
     setExits(2, false);
     toFront(2);
@@ -343,7 +343,7 @@ void FrmSave::titleGroup(int step, int removeFrom) {
     if (stopCheck())
         return;
     setEffect(2, true);
-    setVisible(2, true);
+    setShown(2, true);
     stopCheck();
 }
 
@@ -351,7 +351,7 @@ void FrmSave::titleGroup(int step, int removeFrom) {
 // into FXImage4 the picture of FXImage3 leaves.
 void FrmSave::pictureGroup(int step, int into, int removeFrom) {
     setEffect(removeFrom, false);
-    setVisible(into, false);
+    setShown(into, false);
     setExits(into, false);
     setFile(into, QStringLiteral("pic%1.jpg").arg(step));
     if (stopCheck())
@@ -360,14 +360,14 @@ void FrmSave::pictureGroup(int step, int into, int removeFrom) {
         setEffect(2, true);
         setExits(2, true);
         refresh(2);
-        setVisible(2, false);
+        setShown(2, false);
         setFile(2, QString());
         if (stopCheck())
             return;
         setExits(1, true);
         setEffect(1, true);
         refresh(1);
-        setVisible(1, false);
+        setShown(1, false);
         setFile(1, QString());
         if (stopCheck())
             return;
@@ -375,7 +375,7 @@ void FrmSave::pictureGroup(int step, int into, int removeFrom) {
         setExits(3, true);
         setEffect(3, true);
         refresh(3);
-        setVisible(3, false);
+        setShown(3, false);
         setFile(3, QString());
         if (stopCheck())
             return;
@@ -383,12 +383,12 @@ void FrmSave::pictureGroup(int step, int into, int removeFrom) {
     toFront(into);
     setEffect(into, true);
     setEntry(into, true);
-    setVisible(into, true);
+    setShown(into, true);
 }
 
 void FrmSave::closingGroup(int) {
     setEffect(4, false);
-    setVisible(3, false);
+    setShown(3, false);
     setExits(3, false);
     setFile(3, QStringLiteral("text16.jpg"));
     if (stopCheck())
@@ -396,7 +396,7 @@ void FrmSave::closingGroup(int) {
     setExits(4, true);
     setEffect(4, true);
     refresh(4);
-    setVisible(4, false);
+    setShown(4, false);
     if (stopCheck())
         return;
     setFile(4, QString());
@@ -404,7 +404,7 @@ void FrmSave::closingGroup(int) {
     // FXImage3's effect switch is still on from the step before.
     toFront(3);
     setEntry(3, true);
-    setVisible(3, true);
+    setShown(3, true);
     stopCheck();
 }
 
@@ -433,28 +433,23 @@ void FrmSave::setFile(int n, const QString& name) {
     DoEvents();
 }
 
-void FrmSave::setVisible(int n, bool on) {
-    trace(n, "visible", on ? QStringLiteral("1") : QStringLiteral("0"));
-    images_[n - 1]->setVisibleProperty(on);
+void FrmSave::setSwitch(int n, const char* what, void (FXImage::*change)(bool), bool on) {
+    trace(n, what, on ? QStringLiteral("1") : QStringLiteral("0"));
+    (images_[n - 1]->*change)(on);
     DoEvents();
 }
 
+void FrmSave::setShown(int n, bool on) {
+    setSwitch(n, "visible", &FXImage::setVisibleProperty, on);
+}
 void FrmSave::setEffect(int n, bool on) {
-    trace(n, "effect", on ? QStringLiteral("1") : QStringLiteral("0"));
-    images_[n - 1]->setEffectSwitch(on);
-    DoEvents();
+    setSwitch(n, "effect", &FXImage::setEffectSwitch, on);
 }
-
 void FrmSave::setExits(int n, bool on) {
-    trace(n, "exits", on ? QStringLiteral("1") : QStringLiteral("0"));
-    images_[n - 1]->setExitSwitches(on);
-    DoEvents();
+    setSwitch(n, "exits", &FXImage::setExitSwitches, on);
 }
-
 void FrmSave::setEntry(int n, bool on) {
-    trace(n, "entry", on ? QStringLiteral("1") : QStringLiteral("0"));
-    images_[n - 1]->setEntrySwitch(on);
-    DoEvents();
+    setSwitch(n, "entry", &FXImage::setEntrySwitch, on);
 }
 
 void FrmSave::refresh(int n) {

@@ -84,7 +84,9 @@ class FrmSave : public Form {
 
     // Image operations, each traced for tests.
     void setFile(int n, const QString& name);
-    void setVisible(int n, bool on);
+    // Image n's Visible (the kit's property, not the widget's own setVisible).
+    void setShown(int n, bool on);
+    void setSwitch(int n, const char* what, void (FXImage::*change)(bool), bool on);
     void setEffect(int n, bool on);
     void setExits(int n, bool on);
     void setEntry(int n, bool on);
