@@ -471,17 +471,7 @@ void FrmSave::Form_KeyDown() {
     if (TraceShow() && !endShow)
         TraceMoment("key pressed"); // the moment only, never which key
     endShow = true;
-    // Without a running loop nobody would act on the flag.
-    if (!loopRunning_ && !closed_)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                Guarded([this] {
-                    if (!loopRunning_ && !closed_)
-                        close();
-                });
-            },
-            Qt::QueuedConnection);
+    closeIfNoLoop();
 }
 
 void FrmSave::mouseMoveEvent(QMouseEvent* e) {
@@ -596,6 +586,10 @@ void FrmSave::EndAccepted() {
     for (FrmGetPwd* prompt : findChildren<FrmGetPwd*>())
         if (prompt->isVisible())
             prompt->done(QDialog::Rejected);
+    closeIfNoLoop();
+}
+
+void FrmSave::closeIfNoLoop() {
     // Without a running loop nobody would act on the flags.
     if (!loopRunning_ && !closed_)
         QMetaObject::invokeMethod(

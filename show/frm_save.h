@@ -86,6 +86,8 @@ class FrmSave : public Form {
     void setFile(int n, const QString& name);
     // Image n's Visible (the kit's property, not the widget's own setVisible).
     void setShown(int n, bool on);
+    // Asks for the close request later when no show loop runs to act on endShow.
+    void closeIfNoLoop();
     void setSwitch(int n, const char* what, void (FXImage::*change)(bool), bool on);
     void setEffect(int n, bool on);
     void setExits(int n, bool on);
