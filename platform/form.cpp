@@ -90,11 +90,8 @@ int Form::scaleHeight() const {
     return scaleMode_ == ScaleTwips ? height() * TwipsPerPixelY() : height();
 }
 
-int Form::leftTwips() const { return frameGeometry().x() * TwipsPerPixelX(); }
-int Form::topTwips() const { return frameGeometry().y() * TwipsPerPixelY(); }
 int Form::widthTwips() const { return frameGeometry().width() * TwipsPerPixelX(); }
 int Form::heightTwips() const { return frameGeometry().height() * TwipsPerPixelY(); }
-void Form::moveTwips(int left, int top) { move(left / TwipsPerPixelX(), top / TwipsPerPixelY()); }
 void Form::resizeTwips(int w, int h) {
     // Outer size in twips; before the window is shown the frame is not known, so the
     // outer size is taken as the inner one.

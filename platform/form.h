@@ -44,12 +44,9 @@ public:
     int scaleWidth() const;
     int scaleHeight() const;
 
-    // Outer position and size in twips (Left, Top, Width, Height of the runtime).
-    int leftTwips() const;
-    int topTwips() const;
+    // Outer size in twips (Width, Height of the runtime).
     int widthTwips() const;
     int heightTwips() const;
-    void moveTwips(int left, int top);
     void resizeTwips(int width, int height);
 
     // The persistent drawings, for tests and screenshots.
