@@ -39,7 +39,7 @@ bool Write(const char* key, const QString& value) {
 
 // The digit form holds each character's code in three digits; the clear text lives only
 // until it is hashed.
-void ReadDigitForm(const QString& value) {
+PasswordRecord ReadDigitForm(const QString& value, int iterations) {
     QString clear;
     for (qsizetype at = 0; at < value.size(); at += DigitsPerCharacter) {
         const QString group = value.mid(at, DigitsPerCharacter);
@@ -49,23 +49,14 @@ void ReadDigitForm(const QString& value) {
         if (group.size() == DigitsPerCharacter)
             clear += QChar(static_cast<char16_t>(code));
     }
-    SetPassword(clear);
+    PasswordRecord record = PasswordRecord::make(clear, iterations);
     clear.fill(QChar(0));
-}
-
-void ReadPlayLength(const QString& value) {
-    if (value.isEmpty()) {
-        password = PasswordRecord::empty();
-    } else if (const auto hashed = PasswordRecord::fromHashed(value)) {
-        password = *hashed;
-    } else {
-        ReadDigitForm(value);
-    }
+    return record;
 }
 
 void ReadAll() {
     imageDir = Read("ImageDir");
-    ReadPlayLength(Read("PlayLength"));
+    password = ParsePlayLength(Read("PlayLength"));
     pwdEnabled = Read("PwdEnabled");
     pwdMessage1 = Read("PwdMessage1");
     pwdMessage2 = Read("PwdMessage2");
@@ -92,6 +83,14 @@ QString settingsFolder;
 
 QString SettingsFilePath() {
     return (settingsFolder.isEmpty() ? appPath : settingsFolder) + QLatin1String(SettingsFileName);
+}
+
+PasswordRecord ParsePlayLength(const QString& value, int iterations) {
+    if (value.isEmpty())
+        return PasswordRecord::empty();
+    if (const auto hashed = PasswordRecord::fromHashed(value))
+        return *hashed;
+    return ReadDigitForm(value, iterations);
 }
 
 qint16 ToInteger16(const QString& text) {
