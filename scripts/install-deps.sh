@@ -10,8 +10,9 @@ if [ "$mode" = test ]; then
   # the X screen saver that the desktop tests start the show from.
   pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
          xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
-  # The fuzz targets: clang with libFuzzer and its sanitizer runtimes (GCC's come with g++).
-  pkgs+=(clang libclang-rt-dev)
+  # The fuzz targets: clang 16 (the first of Debian 12's with std::source_location) with
+  # libFuzzer and its sanitizer runtimes (GCC's come with g++).
+  pkgs+=(clang-16 libclang-rt-16-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for SECONDS, all at once, one process each (built first with clang,
+# Runs every fuzz target for SECONDS, all at once, one process each (built first with clang 16,
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer when needed). A target is a folder
 # of seeds under tests/fuzz/; tests/fuzz/NAME.flags may add libFuzzer flags for it. What a
 # run finds grows BUILD/fuzz/corpus/NAME/; a crash, a failed property, a leak or a too-slow input
 # is kept in BUILD/fuzz/findings/NAME/ and fails the run. The last line per target is
 # libFuzzer's own: executions, coverage (cov: edges, ft: features) and executions per second.
-# Usage: tools/fuzz/run.sh SECONDS [NAME...]   (BUILD, JOBS and FUZZ_TIMEOUT override defaults)
+# Usage: tools/fuzz/run.sh SECONDS [NAME...]
+# (BUILD, JOBS, FUZZ_TIMEOUT and FUZZ_CXX override the defaults)
 set -euo pipefail
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
   echo "usage: $0 SECONDS [NAME...]" >&2
@@ -27,8 +28,8 @@ else
   done
 fi
 
-cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPELORIX_FUZZ=ON -DPELORIX_SANITIZE=address,undefined >/dev/null
+cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-16}" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIX_FUZZ=ON -DPELORIX_SANITIZE=address,undefined >/dev/null
 cmake --build "$build" --target pelorix_fuzz -j "$jobs" >/dev/null
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
