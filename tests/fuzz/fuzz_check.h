@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,17 @@ inline QList<QByteArray> HeaderLines(QByteArray& input, int count) {
 inline QString ScratchFolder() {
     const QFileInfo shm(QStringLiteral("/dev/shm"));
     return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+}
+
+// Qt's warnings about hostile input ("QBuffer::seek: Invalid pos", libjpeg's complaints) are
+// expected by the million; printing them would only slow the run. Fatal messages still abort.
+inline void QuietQtWarnings() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            std::abort();
+        }
+    });
 }
 
 } // namespace fuzz

@@ -70,6 +70,7 @@ void CheckPicture(const QByteArray& file, const std::optional<JpegFrame>& frame,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    fuzz::QuietQtWarnings();
     static int argc = 1;
     static char name[] = "fuzz_picture_loader";
     static char* argv[] = {name, nullptr};
