@@ -9,8 +9,9 @@
 #include "imagecontrol/picture_loader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <array>
@@ -69,14 +70,18 @@ void CheckPicture(const QByteArray& file, const std::optional<JpegFrame>& frame,
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     fuzz::QuietQtWarnings();
+    // Decoding and painting on a QImage need no display; an application object without one
+    // also starts no threads, which LeakSanitizer's leak checks cannot always stop safely.
     static int argc = 1;
     static char name[] = "fuzz_picture_loader";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    new QCoreApplication(argc, argv);
     folder =
         new QTemporaryDir(fuzz::ScratchFolder() + QStringLiteral("/pelorix-fuzz-picture-XXXXXX"));
+    FUZZ_CHECK(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size() == 1);
     return folder->isValid() ? 0 : 1;
 }
 
