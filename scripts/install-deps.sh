@@ -8,7 +8,8 @@ case "$mode" in
   run | deb | test) ;;
   *) echo "usage: $0 [run|deb|test]" >&2; exit 2 ;;
 esac
-pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
+# python3 runs the layer check, which a default configure (BUILD_TESTING on) sets up.
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3)
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
   # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
   pkgs+=(dpkg-dev file)
