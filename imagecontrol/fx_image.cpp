@@ -109,6 +109,15 @@ void FXImage::setPictureFile(const QString& path) {
     picture_ = LoadControlPicture(path, size());
 }
 
+void FXImage::setPicture(const QImage& picture) {
+    if (picture.isNull()) {
+        setPictureFile(QString());
+        return;
+    }
+    pictureFile_.clear();
+    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 void FXImage::setVisibleProperty(bool visible) {
     if (!visible) {
         endTransition();

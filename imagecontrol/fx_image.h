@@ -28,6 +28,9 @@ class FXImage : public QWidget {
     // when already visible, or Refresh with the exit switches off).
     void setPictureFile(const QString& path);
     QString pictureFile() const { return pictureFile_; }
+    // A picture decoded elsewhere (a photo, already at the control's size) in place of a
+    // file, drawn as a loaded file would be; a null image empties the control as "" does.
+    void setPicture(const QImage& picture);
     bool hasPicture() const { return !picture_.isNull(); }
 
     // The kit's Visible: true with the effect and entry switches on plays the entry effect;
