@@ -1,10 +1,10 @@
 #include "fx_image.h"
 
-#include "imagecontrol/effect.h"
+#include "imagecontrol/effects/effect.h"
 #include "imagecontrol/picture_loader.h"
-#include "platform/events.h"
+#include "platform/core/events.h"
+#include "platform/core/traps.h"
 #include "platform/form.h"
-#include "platform/traps.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>

@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [run|test]   (test adds the end-to-end tools)
 set -euo pipefail
 mode=${1:-test}
-pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
+# python3 runs the layer check, which a default configure (BUILD_TESTING on) sets up.
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3)
 if [ "$mode" = test ]; then
   # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
   # the X screen saver that the desktop tests start the show from.

@@ -1,7 +1,7 @@
 #include "show/frm_get_pwd.h"
 
 #include "drawing/panel_drawing.h"
-#include "platform/traps.h"
+#include "platform/core/traps.h"
 #include "show/input_grab.h"
 #include "show/password_char_style.h"
 #include "startup/globals.h"

@@ -1,6 +1,6 @@
 #include "show/photo_show.h"
 
-#include "platform/events.h"
+#include "platform/core/events.h"
 #include "startup/globals.h"
 
 #include <QRandomGenerator>

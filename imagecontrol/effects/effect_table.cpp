@@ -1,6 +1,6 @@
 // The one table of effects: number -> drawing function (or rank prototype and orientation)
 // and travel distance. DrawEffectFrame, EffectExtent and friends only look things up here.
-#include "imagecontrol/effect.h"
+#include "imagecontrol/effects/effect.h"
 #include "imagecontrol/effects/effect_families.h"
 #include "imagecontrol/effects/raster_ops.h"
 

@@ -1,10 +1,10 @@
-#include "setup/dialog_kit.h"
+#include "setup/kit/dialog_kit.h"
 
 #include "drawing/panel_drawing.h"
+#include "platform/core/runtime_error.h"
 #include "platform/form.h"
-#include "platform/runtime_error.h"
 #include "platform/screen.h"
-#include "setup/message_edit.h"
+#include "setup/kit/message_edit.h"
 
 #include <QApplication>
 #include <QCheckBox>
