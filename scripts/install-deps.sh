@@ -4,12 +4,14 @@
 set -euo pipefail
 mode=${1:-test}
 # python3 runs the layer check, which a default configure (BUILD_TESTING on) sets up.
-pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3)
+# qt6-image-formats-plugins: WebP, TIFF and more for the show of the user's own photos.
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3 qt6-image-formats-plugins)
 if [ "$mode" = test ]; then
   # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
   # the X screen saver that the desktop tests start the show from.
   pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
-         xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
+         xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils
+         libimage-exiftool-perl)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
