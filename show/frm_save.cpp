@@ -444,7 +444,8 @@ void FrmSave::ShowPhotoStep() {
         return;
     }
     if (TraceShow())
-        TraceMoment("photo");
+        TraceMoment(qPrintable(QStringLiteral("photo ") +
+                               QDir(pictureFolder_).relativeFilePath(photo->path)));
     const int from = photoControl_;
     const int into = from == 3 ? 4 : 3;
     // The transitions have the processor to themselves; the next photo is decoded during the
