@@ -102,6 +102,10 @@ void FXImage::setPictureFile(const QString& path) {
         pictureFile_.clear();
         picture_ = QImage();
         clearAtOnce();
+        // A hidden, empty control needs no frame until it is next shown; at the size of a
+        // photo on a large screen that is tens of megabytes.
+        if (isHidden())
+            frame_ = QImage();
         return;
     }
     pictureFile_ = path;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace pelorix {
@@ -14,6 +16,29 @@ namespace pelorix {
 namespace {
 
 constexpr qint64 BytesPerPixel = 4;
+// libjpeg scales by M/8 while it decodes, and Qt takes the smallest M whose picture is at
+// least the wanted size, then scales the rest down: that picture is the largest buffer of the
+// decoding (37 MB for a 24-megapixel photo on a 3840 x 2160 screen). Above this the next
+// smaller M is taken and the small rest scaled up instead.
+constexpr qint64 IntermediateBytes = 32LL * 1024 * 1024;
+constexpr int DctSteps = 8;
+
+// The size to ask the JPEG reader for, to get `wanted` from `stored` in the end.
+QSize JpegDecodeSize(QSize stored, QSize wanted) {
+    const double f = std::min(double(stored.width()) / wanted.width(),
+                              double(stored.height()) / wanted.height());
+    if (f <= 1.0)
+        return wanted;
+    const int m = std::clamp(static_cast<int>(std::ceil(DctSteps / f)), 1, DctSteps);
+    auto scaled = [&](int steps) {
+        return QSize((stored.width() * steps + DctSteps - 1) / DctSteps,
+                     (stored.height() * steps + DctSteps - 1) / DctSteps);
+    };
+    const QSize larger = scaled(m);
+    if (m == 1 || qint64(larger.width()) * larger.height() * BytesPerPixel <= IntermediateBytes)
+        return wanted;
+    return scaled(m - 1);
+}
 
 bool StartsAsJpeg(QFile& file) {
     const QByteArray start = file.peek(3);
@@ -54,7 +79,8 @@ QImage Decode(QFile& file, QSize area) {
     const QSize fitted = FitInside(upright, area);
     if (fitted.isEmpty())
         return {};
-    reader.setScaledSize(turned ? fitted.transposed() : fitted);
+    const QSize wanted = turned ? fitted.transposed() : fitted;
+    reader.setScaledSize(reader.format() == "jpeg" ? JpegDecodeSize(stored, wanted) : wanted);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return {};

@@ -83,7 +83,7 @@ void PhotoSource::decodeAhead() {
     }
 }
 
-std::optional<Photo> PhotoSource::take() {
+std::optional<Photo> PhotoSource::take(bool thenHold) {
     std::optional<Photo> photo;
     {
         const std::lock_guard lock(mutex_);
@@ -91,6 +91,8 @@ std::optional<Photo> PhotoSource::take() {
             return std::nullopt;
         photo = std::move(ready_.front());
         ready_.pop_front();
+        if (thenHold)
+            held_ = true;
     }
     wake_.notify_all();
     return photo;

@@ -36,8 +36,10 @@ class PhotoSource : public QObject {
     // Stops both workers; a decoding under way is finished first.
     ~PhotoSource() override;
 
-    // The next photo, if one is decoded; taking it lets the next decoding start.
-    std::optional<Photo> take();
+    // The next photo, if one is decoded; taking it lets the next decoding start, unless
+    // `thenHold`: then the source is held at once (as hold(true)), so no decoding starts
+    // between the taking and the transitions that show the photo.
+    std::optional<Photo> take(bool thenHold = false);
     // Nothing is waiting and nothing ever will be: the folder has been listed and none of its
     // files (or none left) could be read.
     bool exhausted() const;

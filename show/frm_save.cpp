@@ -448,9 +448,8 @@ void FrmSave::ShowPhotoStep() {
                                QDir(pictureFolder_).relativeFilePath(photo->path)));
     const int from = photoControl_;
     const int into = from == 3 ? 4 : 3;
-    // The transitions have the processor to themselves; the next photo is decoded during the
-    // display time.
-    photos_->hold(true);
+    // The transitions have the processor and the memory to themselves (decoding has been
+    // held since the photo was taken); the next photo is decoded during the display time.
     struct Release {
         PhotoShow* photos;
         ~Release() {

@@ -23,7 +23,7 @@ PhotoShow::PhotoShow(const QString& folder, QSize area, QObject* parent)
 
 std::optional<Photo> PhotoShow::waitForNext() {
     for (;;) {
-        if (std::optional<Photo> photo = source_.take())
+        if (std::optional<Photo> photo = source_.take(true))
             return photo;
         if (endShow || source_.exhausted())
             return std::nullopt;

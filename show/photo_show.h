@@ -20,6 +20,7 @@ class PhotoShow : public QObject {
 
     // The next photo, waiting for it (events handled, no processor used) as long as needed;
     // nothing when the show is ending (endShow) or the folder has nothing (left) to show.
+    // With a photo, decoding is held until hold(false).
     std::optional<Photo> waitForNext();
     // The folder has been listed and none of its files can be shown.
     bool exhausted() const { return source_.exhausted(); }

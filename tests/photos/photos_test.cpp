@@ -213,6 +213,12 @@ void PhotosTest::decodesAtShownSize_data() {
         << QSize(1200, 400) << true << QSize(600, 600) << QSize(600, 200);
     QTest::newRow("enlarged") << QSize(160, 120) << false << QSize(640, 360) << QSize(480, 360);
     QTest::newRow("odd scale") << QSize(1000, 1000) << false << QSize(777, 333) << QSize(333, 333);
+    // 24 megapixels on a 3840 x 2160 screen: decoded a little smaller and scaled up, so the
+    // decoding never holds a 37 MB picture; the result is the fitted size all the same.
+    QTest::newRow("24 MP at 4K") << QSize(6000, 4000) << false << QSize(3840, 2160)
+                                 << QSize(3240, 2160);
+    QTest::newRow("24 MP at 1080p")
+        << QSize(6000, 4000) << false << QSize(1920, 1080) << QSize(1620, 1080);
 }
 
 void PhotosTest::decodesAtShownSize() {
@@ -362,7 +368,13 @@ void PhotosTest::sourceHoldsDecoding() {
     QVERIFY(taken <= 1);
     source.hold(false);
     std::optional<Photo> next;
-    QTRY_VERIFY(next || (next = source.take()));
+    QTRY_VERIFY(next || (next = source.take(true)));
+    // Taken with a hold: the decoder, idle with its one photo waiting, starts nothing more.
+    QTest::qWait(300);
+    QVERIFY(!source.take());
+    source.hold(false);
+    std::optional<Photo> last;
+    QTRY_VERIFY(last || (last = source.take()));
 }
 
 QTEST_GUILESS_MAIN(PhotosTest)

@@ -5,6 +5,7 @@
 #   3. resident memory of the program after 50 photos at 3840 x 2160 (now and at its peak)
 #   4. processor time used during a 10-second display wait (% of one core)
 # Usage: tools/photo_perf/measure.sh [BUILD_FOLDER]   (default: build)
+#        PHOTO_PERF_ONLY=memory tools/photo_perf/measure.sh   measures the memory alone
 # Needs ImageMagick and exiftool (scripts/install-deps.sh test). The program prints its timing
 # moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
@@ -28,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-settings() { # settings IMAGEDIR TMRSPEED EFFSPEED
+settings() { # settings IMAGEDIR TMRSPEED EFFSPEED EFFGRAIN
 cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
 ImageDir=$1
@@ -39,7 +40,7 @@ PwdMessage2=
 TmrSpeed=$2
 EffectNum=22
 EffSpeed=$3
-EffGrain=10
+EffGrain=$4
 INI
 }
 
@@ -85,8 +86,9 @@ stop_show() {
 ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
 status_kb() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$PID/status"; }
 
+ONLY=${PHOTO_PERF_ONLY:-}
 echo "making the pictures ..."
-photos_many "$WORK/many" 10000
+[ -n "$ONLY" ] || photos_many "$WORK/many" 10000
 mkdir -p "$WORK/big"
 convert -size 6000x4000 -seed 7 plasma:fractal -quality 90 "$WORK/big/photo0.jpg"
 for i in $(seq 1 9); do
@@ -94,9 +96,10 @@ for i in $(seq 1 9); do
         "$WORK/big/photo$i.jpg"
 done
 
+if [ -z "$ONLY" ]; then
 # 1. Start time with 10,000 files (three starts).
 start_xvfb 1920x1080
-settings "$WORK/many" 15 10
+settings "$WORK/many" 15 10 10
 for run in 1 2 3; do
     START=$(now_ms)
     start_show
@@ -118,10 +121,12 @@ stop_show
 
 # 2. Decoding a 24-megapixel JPEG.
 "$BUILD/photo-decode-bench" "$WORK/big/photo0.jpg" 1920x1080 3840x2160
+fi
 
 # 3. Memory after 50 photos of 24 megapixels at 3840 x 2160.
 start_xvfb 3840x2160
-settings "$WORK/big" 2 2
+# A coarse grain: Xvfb copies every 3240 x 2160 frame in software.
+settings "$WORK/big" 2 2 50
 start_show
 for _ in $(seq 3000); do
     [ "$(photos_in)" -ge 50 ] && break
