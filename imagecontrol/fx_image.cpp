@@ -224,7 +224,8 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
             } while (stillOurs() && next - clock.nsecsElapsed() >= MinWaitNs);
         }
     } catch (...) {
-        // A failed frame must not reach the show: the transition simply ends.
+        // A failed frame must not reach the show: the transition simply ends, leaving a trace.
+        LogSwallowedError(std::source_location::current());
     }
     if (!self)
         return;
