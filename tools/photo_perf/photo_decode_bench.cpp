@@ -3,7 +3,7 @@
 #include "photos/photo_decoder.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImageReader>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 using namespace pelorix;
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv); // no display needed
     if (argc < 2) {
         std::fprintf(stderr, "usage: photo-decode-bench FILE [WxH ...]\n");
         return 2;
