@@ -5,7 +5,7 @@
 // transparent elsewhere. The run's -malloc_limit_mb bounds what one decoding may allocate.
 #include "fuzz_check.h"
 
-#include "imagecontrol/jpeg_frame.h"
+#include "photos/jpeg_frame.h"
 #include "imagecontrol/picture_loader.h"
 
 #include <QBuffer>
