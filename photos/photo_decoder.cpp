@@ -2,6 +2,7 @@
 
 #include "photos/jpeg_frame.h"
 #include "photos/photo_fit.h"
+#include "photos/png_chunks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,10 @@ QSize JpegDecodeSize(QSize stored, QSize wanted) {
 bool StartsAsJpeg(QFile& file) {
     const QByteArray start = file.peek(3);
     return start.size() == 3 && start.startsWith("\xFF\xD8\xFF");
+}
+
+bool StartsAsPng(QFile& file) {
+    return file.peek(4) == QByteArrayLiteral("\x89PNG");
 }
 
 // A JPEG is read only when it is whole, and when a progressive file's coefficient buffer fits
@@ -104,6 +109,10 @@ QImage DecodePhoto(const QString& path, QSize area) {
         if (!file.open(QIODevice::ReadOnly))
             return {};
         if (StartsAsJpeg(file) && !JpegAcceptable(file))
+            return {};
+        // A PNG whose chunks run past its end is cut off, and libpng would first allocate
+        // what the cut-off chunk claims.
+        if (StartsAsPng(file) && !PngChunksFit(file))
             return {};
         return Decode(file, area);
     } catch (const std::bad_alloc&) {
