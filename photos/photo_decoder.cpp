@@ -41,9 +41,10 @@ QSize JpegDecodeSize(QSize stored, QSize wanted) {
     return scaled(m - 1);
 }
 
+// What Qt's JPEG reader takes for a JPEG (libjpeg skips junk before the first marker), so
+// every file it would decode meets the checks below.
 bool StartsAsJpeg(QFile& file) {
-    const QByteArray start = file.peek(3);
-    return start.size() == 3 && start.startsWith("\xFF\xD8\xFF");
+    return file.peek(2) == QByteArrayLiteral("\xFF\xD8");
 }
 
 bool StartsAsPng(QFile& file) {

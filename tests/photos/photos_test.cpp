@@ -291,6 +291,10 @@ void PhotosTest::refusesBadFiles_data() {
     // needs about 190 MB.
     QTest::newRow("progressive too large")
         << WithFrameSize(JpegOf(RedOverBlue(QSize(400, 300)), true), 8000, 8000);
+    // Junk after the start marker, which libjpeg skips: the same checks hold.
+    const QByteArray costly = WithFrameSize(JpegOf(RedOverBlue(QSize(400, 300)), true), 8000, 8000);
+    QTest::newRow("progressive too large, junk before its first marker")
+        << costly.left(2) + QByteArray("ccccccc") + costly.mid(2);
     const QByteArray png = PngOf(RedOverBlue(QSize(40, 30)));
     QTest::newRow("truncated PNG") << png.left(png.size() / 2);
     // libpng would allocate the 1.4 GB the chunk claims before finding the file ends.
