@@ -4,6 +4,8 @@
 set -euo pipefail
 mode=${1:-test}
 pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
+# The lock's guard: plain xcb with its extensions and the keymap library.
+pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
 if [ "$mode" = test ]; then
   # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
   # the X screen saver that the desktop tests start the show from.
