@@ -105,13 +105,15 @@ bool ChildProcess::Reap(int* status) {
     return true;
 }
 
-void ChildProcess::Kill() {
+int ChildProcess::Kill() {
     if (pid_ <= 0)
-        return;
+        return 0;
     ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    return status;
 }
 
 std::string DescribeWaitStatus(int status) {

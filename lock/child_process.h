@@ -37,8 +37,8 @@ class ChildProcess {
     void Signal(int signal) const;
     // Reaps the child if it has ended; true when it has. `status` gets its wait status.
     bool Reap(int* status = nullptr);
-    // SIGKILL and wait for it.
-    void Kill();
+    // SIGKILL and wait for it; its wait status (that of its own end if it had ended).
+    int Kill();
 
   private:
     ChildProcess() = default;

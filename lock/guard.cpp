@@ -241,8 +241,11 @@ void Guard::SendFrame() {
     Send(child_->Socket(), frame_->Describe(), frame_->Fd());
 }
 
-void Guard::ChildGone(TimePoint now, const std::string& why) {
-    child_.reset(); // a child still running (hung, or its channel closed) is killed here
+void Guard::ChildGone(TimePoint now, std::string why) {
+    // A child still running (hung, or its channel closed) is killed here.
+    if (child_ && child_->Pid() > 0)
+        why += " (" + DescribeWaitStatus(child_->Kill()) + ")";
+    child_.reset();
     childSocketOpen_ = false;
     watch_.reset();
     backend_.SetFrame(nullptr);

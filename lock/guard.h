@@ -44,7 +44,7 @@ class Guard : private BackendListener {
 
     void UpdateGrab(TimePoint now);
     void StartChild(TimePoint now);
-    void ChildGone(TimePoint now, const std::string& why);
+    void ChildGone(TimePoint now, std::string why);
     // `all`: to the end, for a child that has ended.
     void ReadChild(TimePoint now, bool all);
     void ReadSignals(TimePoint now);
