@@ -141,20 +141,49 @@ bool SingleInstance::becomeFirst() {
         if (err == EWOULDBLOCK)
             return false;
     }
-    const QString socketPath = folder + QLatin1Char('/') + name_ + ".sock";
     if (lockFd_ < 0) {
         // No lock to be had: fall back on the socket alone.
         QLocalSocket probe;
-        probe.connectToServer(socketPath);
+        probe.connectToServer(folder + QLatin1Char('/') + name_ + ".sock");
         if (probe.waitForConnected(500))
             return false;
     }
-    // Holding the lock, any socket file left is stale.
+    listen(folder);
+    return true;
+}
+
+bool SingleInstance::keepLockAcrossExec() {
+    if (lockFd_ < 0)
+        return false;
+    const int flags = ::fcntl(lockFd_, F_GETFD);
+    return flags >= 0 && ::fcntl(lockFd_, F_SETFD, flags & ~FD_CLOEXEC) == 0;
+}
+
+void SingleInstance::answerForGuard() {
+    if (server_)
+        return;
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return;
+    // Free only if the guard let go of the lock it inherited; held, it is ours all the same.
+    const QByteArray lockPath = QFile::encodeName(LockPath(folder, name_));
+    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    listen(folder);
+}
+
+void SingleInstance::listen(const QString& folder) {
+    const QString socketPath = folder + QLatin1Char('/') + name_ + ".sock";
+    // Holding the lock (or running for the guard that holds it), any socket file left is
+    // stale: a killed instance's, or a dead child's.
     QLocalServer::removeServer(socketPath);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(socketPath))
-        return true; // still the only instance; later starts just will not find us
+        return; // still the only instance; later starts just will not find us
     connect(server_, &QLocalServer::newConnection, this, [this] {
         Guarded([this] {
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -170,7 +199,6 @@ bool SingleInstance::becomeFirst() {
             }
         });
     });
-    return true;
 }
 
 bool SingleInstance::activateRunning(const QString& caption) {
