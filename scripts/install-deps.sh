@@ -11,6 +11,8 @@ if [ "$mode" = test ]; then
   # the X screen saver that the desktop tests start the show from.
   pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
          xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
+  # An X server whose screen changes size at run time, for the lock's screen tests.
+  pkgs+=(xserver-xorg-core xserver-xorg-video-dummy)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

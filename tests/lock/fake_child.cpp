@@ -7,7 +7,8 @@
 //              [--ignore-term] [--junk] [--no-hello]
 //
 // The log gets one line per event ("start PID display=... platform=...", "frame MS",
-// "key KEYSYM TEXT MODS", "button N", "term", "unlock"), times in ms of CLOCK_REALTIME.
+// "key KEYSYM [TEXT] MODS press|release MS", "motion X Y", "button N press|release",
+// "configure WxH", "term", "unlock"), times in ms of CLOCK_REALTIME.
 #include "lock/channel.h"
 
 #include <cerrno>
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
             firstFrameLogged = true;
         } else if (const auto* p = std::get_if<Ping>(&m)) {
             Send(o.socket, Pong{p->seq});
+        } else if (const auto* motion = std::get_if<Motion>(&m)) {
+            Log("motion " + std::to_string(motion->x) + " " + std::to_string(motion->y));
         } else if (const auto* b = std::get_if<Button>(&m)) {
             Log("button " + std::to_string(b->button) + (b->pressed ? " press" : " release"));
         } else if (const auto* k = std::get_if<Key>(&m)) {

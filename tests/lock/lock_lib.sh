@@ -83,8 +83,8 @@ lock_key_reaches_child() {
 
 # lock_pixels SHOT COLOUR: how many pixels of that colour the screenshot has.
 lock_pixels() {
-    convert "$1" -fuzz 3% -fill black +opaque "$2" -fill white -opaque "$2" \
-        -format '%[fx:round(mean*w*h)]' info:
+    convert "$1" -fuzz 3% -fill black +opaque "$2" -fill white -opaque "$2" -precision 15 \
+        -format '%[fx:mean] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
 }
 
 # lock_covered SHOT: nothing of the logger's window (magenta) shows.
@@ -92,4 +92,51 @@ lock_covered() { [ "$(lock_pixels "$1" '#ff00ff')" = 0 ]; }
 
 lock_wait_gone() {
     e2e_wait_exit "$1" "${2:-10}" >/dev/null
+}
+
+# lock_start_xorg WxH: switches to a private Xorg with the dummy driver, whose screen can
+# change size at run time (Xvfb's cannot grow past its start size).
+lock_start_xorg() {
+    mkdir -p "$WORK/xorg.d"
+    cat >"$WORK/xorg.conf" <<CONF
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 64000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 1600 1200
+        Modes "$1" "800x600" "1024x768" "1600x1200"
+    EndSubSection
+EndSection
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AllowEmptyInput" "true"
+EndSection
+CONF
+    Xorg -displayfd 3 -config "$WORK/xorg.conf" -configdir "$WORK/xorg.d" -noreset \
+        -nolisten tcp -logfile "$WORK/xorg.log" 3>"$WORK/xorg.display" >/dev/null 2>&1 &
+    PIDS+=($!)
+    local n
+    for _ in $(seq 100); do
+        n=$(head -n1 "$WORK/xorg.display" 2>/dev/null || true)
+        if [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1; then
+            export DISPLAY=:$n
+            : >"$LOGGER_LOG"
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "could not start Xorg with the dummy driver"
 }
