@@ -23,17 +23,17 @@ int InputRelay::timestamp() const {
 }
 
 QWindow* InputRelay::keyTarget() const {
-    if (QWindow* focus = QGuiApplication::focusWindow(); focus && focus->isVisible())
-        return focus;
+    // The topmost modal window takes the keys even in the moment before its activation has
+    // been handled (a key typed as the prompt opens belongs to the prompt).
     if (QWindow* modal = QGuiApplication::modalWindow(); modal && modal->isVisible())
         return modal;
+    if (QWindow* focus = QGuiApplication::focusWindow(); focus && focus->isVisible())
+        return focus;
     return fallback_ ? fallback_() : nullptr;
 }
 
 QWindow* InputRelay::pointerTarget() const {
     // The topmost modal window holds the grab on a display: every pointer event is its own.
-    if (QWindow* modal = QGuiApplication::modalWindow(); modal && modal->isVisible())
-        return modal;
     return keyTarget();
 }
 

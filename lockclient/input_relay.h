@@ -2,8 +2,8 @@
 // The guard's key and pointer messages as real input: each goes through Qt's window-system
 // interface, the way the xcb platform hands on the server's events, so focus, modality,
 // shortcuts (a button's Alt mnemonic), default buttons and the widgets' own handlers see what
-// they would see on the display. Keys go to the window with the focus; the pointer goes to
-// the modal window on top, as it does to the window that holds the grab on the display.
+// they would see on the display. Keys and the pointer go to the modal window on top, as they
+// go to the window that holds the grab on the display (else to the window with the focus).
 #include "lock/channel.h"
 
 #include <QElapsedTimer>
