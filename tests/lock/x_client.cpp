@@ -126,8 +126,26 @@ void LogInput(xcb_window_t window, FILE* out, Clock::time_point until) {
     }
 }
 
+// A property this client puts on the cover before it attacks: a cover without it is a new
+// window, even if the server gave it the old one's id (a client that connects again after
+// a kill gets the same id base).
+xcb_atom_t MarkAtom() {
+    auto r = Take(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "LOCK_TEST_MK"), nullptr));
+    return r ? r->atom : XCB_NONE;
+}
+
+bool Marked(xcb_window_t w, xcb_atom_t mark) {
+    auto r = Take(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, mark, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    return r && r->type == XCB_ATOM_CARDINAL;
+}
+
 int Attack(const std::string& attack) {
     const xcb_window_t cover = FindCover();
+    const xcb_atom_t mark = MarkAtom();
+    const std::uint32_t one = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, cover, mark, XCB_ATOM_CARDINAL, 32, 1, &one);
+    Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     const auto start = Clock::now();
     if (attack == "unmap") {
         xcb_unmap_window(c, cover);
@@ -160,7 +178,7 @@ int Attack(const std::string& attack) {
     const bool replaced = attack == "destroy" || attack == "kill";
     while (Clock::now() - start < std::chrono::seconds(3)) {
         const xcb_window_t now = CoverOnTop();
-        if (now && (!replaced || now != cover)) {
+        if (now && (!replaced || !Marked(now, mark))) {
             const double ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             std::printf("restored_ms %.2f\n", ms);
