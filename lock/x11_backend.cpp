@@ -1,5 +1,7 @@
 #include "lock/x11_backend.h"
 
+#include <cstdio>
+
 namespace pelorix::lock {
 
 std::unique_ptr<X11Backend> X11Backend::Open() {
@@ -20,6 +22,10 @@ bool X11Backend::Dispatch(BackendListener& listener) {
         // Another client ended the covers' connection: put them back at once. A copy that was
         // under way is over; the child must not wait for it for ever.
         copied |= covers_.CopyPending();
+        std::fprintf(stderr,
+                     "pelorix-lock: the covers' display connection ended (xcb error %d); "
+                     "covering again\n",
+                     covers_.Error());
         const MonitorArea before = covers_.ShowMonitor();
         covers_.SetFrame(nullptr);
         if (!covers_.Connect())
@@ -34,6 +40,10 @@ bool X11Backend::Dispatch(BackendListener& listener) {
     if (copied)
         listener.OnFrameCopied();
     if (!input_.Dispatch(listener, covers_.ShowMonitor())) {
+        std::fprintf(stderr,
+                     "pelorix-lock: the grab's display connection ended (xcb error %d); "
+                     "grabbing again\n",
+                     input_.Error());
         if (!input_.Connect())
             return false;
         input_.RetryGrab();

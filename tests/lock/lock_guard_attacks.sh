@@ -66,7 +66,8 @@ e2e_assert "the other client's window received nothing during the lock" \
 xdotool key u
 lock_wait_gone "$GUARD_PID" 10
 e2e_assert "Unlock from the child ends the guard with 0" [ "$E2E_RC" = 0 ]
-e2e_assert "no complaint on standard error" [ ! -s "$WORK/guard.err" ]
+e2e_assert "standard error names the one ended connection (the kill), nothing else" \
+    [ "$(cat "$WORK/guard.err")" = "pelorix-lock: the covers' display connection ended (xcb error 1); covering again" ]
 for _ in $(seq 100); do
     [ "$(lock_logger_got)" -gt 0 ] && break
     xdotool key z
