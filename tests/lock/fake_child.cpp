@@ -8,7 +8,8 @@
 //
 // The log gets one line per event ("start PID display=... platform=...", "frame MS",
 // "key KEYSYM [TEXT] MODS press|release MS", "motion X Y", "button N press|release",
-// "configure WxH", "term", "unlock"), times in ms of CLOCK_REALTIME.
+// "configure WxH", "done N" for each FrameDone, "term", "unlock"), times in ms of
+// CLOCK_REALTIME.
 #include "lock/channel.h"
 
 #include <cerrno>
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
             inFlight = true;
         } else if (std::holds_alternative<FrameDone>(m)) {
             inFlight = false;
+            Log("done " + std::to_string(frames));
             if (!firstFrameLogged)
                 Log("frame " + std::to_string(NowMs()));
             firstFrameLogged = true;
