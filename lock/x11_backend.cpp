@@ -6,9 +6,14 @@ namespace pelorix::lock {
 
 std::unique_ptr<X11Backend> X11Backend::Open() {
     std::unique_ptr<X11Backend> backend(new X11Backend);
-    if (!backend->covers_.Connect() || !backend->input_.Connect())
+    // The first try at the grab comes just before the cover: a client that sees the cover
+    // and types finds the keyboard taken. When another program holds it, the cover goes up
+    // anyway and the tries go on.
+    if (!backend->input_.Connect())
         return nullptr;
     backend->input_.RetryGrab();
+    if (!backend->covers_.Connect())
+        return nullptr;
     return backend;
 }
 

@@ -7,8 +7,14 @@
 lock_init "$@"
 lock_start_logger
 
+# A client that watches for the cover and asks for the keyboard the moment it sees it.
+"$XCLIENT" race >"$WORK/race.log" &
+racer=$!
 lock_start --unlock-key=u --junk
 lock_wait_for "$CHILD_LOG" '^frame ' 10
+wait $racer
+e2e_assert "a client that sees the cover finds the keyboard already taken" \
+    grep -qx 'grab refused' "$WORK/race.log"
 e2e_assert "the child has no display and draws off screen" \
     grep -q 'display=none platform=offscreen' "$CHILD_LOG"
 e2e_shot "$WORK/locked.png"

@@ -5,6 +5,8 @@
 //                                     and motion it receives to FILE; prints "ready"
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
+//   lock_x_client race                waits for a viewable cover, then asks for the keyboard
+//                                     at once; prints "grab refused" or "grab taken"
 //   lock_x_client ATTACK              ATTACK on the cover (the root's child named "Pelorix lock"):
 //                                     unmap, move, resize, lower, destroy, reparent, shape, kill;
 //                                     prints "restored_ms N" once the cover is on top again,
@@ -235,6 +237,31 @@ int main(int argc, char** argv) {
             LogInput(w, stdout, Clock::now() + period);
         }
         return 0;
+    }
+    if (command == "race") {
+        // As fast as the server answers: any gap between the cover and the grab shows.
+        for (;;) {
+            auto tree = Take(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
+            const int n = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+            const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+            bool covered = false;
+            for (int i = 0; i < n && !covered; ++i) {
+                auto a = Take(xcb_get_window_attributes_reply(
+                    c, xcb_get_window_attributes(c, children[i]), nullptr));
+                covered = a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                          Name(children[i]) == "Pelorix lock";
+            }
+            if (!covered)
+                continue;
+            auto grab = Take(
+                xcb_grab_keyboard_reply(c,
+                                        xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                        nullptr));
+            std::printf(grab && grab->status == XCB_GRAB_STATUS_SUCCESS ? "grab taken\n"
+                                                                        : "grab refused\n");
+            return 0;
+        }
     }
     return Attack(command);
 }
