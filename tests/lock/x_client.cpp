@@ -2,7 +2,8 @@
 // user's keys, or one that attacks the lock's cover and measures how long the cover stays down.
 //
 //   lock_x_client log FILE            a focused window (magenta) that appends every key, click
-//                                     and motion it receives to FILE; prints "ready"
+//                                     and motion it receives to FILE ("key CODE MS", ...);
+//                                     prints "ready"
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
 //   lock_x_client race                waits for a viewable cover, then asks for the keyboard
@@ -32,6 +33,13 @@ template <typename T> Reply<T> Take(T* r) {
 
 xcb_connection_t* c;
 xcb_screen_t* screen;
+
+// Wall-clock ms, to set beside the other programs' logs.
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string Name(xcb_window_t w) {
     auto r = Take(xcb_get_property_reply(
@@ -103,19 +111,22 @@ void LogInput(xcb_window_t window, FILE* out, Clock::time_point until) {
         }
         switch (e->response_type & 0x7f) {
         case XCB_KEY_PRESS:
-            std::fprintf(out, "key %u\n", reinterpret_cast<xcb_key_press_event_t*>(e)->detail);
+            std::fprintf(out, "key %u %lld\n", reinterpret_cast<xcb_key_press_event_t*>(e)->detail,
+                         NowMs());
             break;
         case XCB_KEY_RELEASE:
-            std::fprintf(out, "keyup %u\n", reinterpret_cast<xcb_key_press_event_t*>(e)->detail);
+            std::fprintf(out, "keyup %u %lld\n",
+                         reinterpret_cast<xcb_key_press_event_t*>(e)->detail, NowMs());
             break;
         case XCB_BUTTON_PRESS:
-            std::fprintf(out, "click %u\n", reinterpret_cast<xcb_button_press_event_t*>(e)->detail);
+            std::fprintf(out, "click %u %lld\n",
+                         reinterpret_cast<xcb_button_press_event_t*>(e)->detail, NowMs());
             break;
         case XCB_BUTTON_RELEASE:
-            std::fprintf(out, "clickup\n");
+            std::fprintf(out, "clickup %lld\n", NowMs());
             break;
         case XCB_MOTION_NOTIFY:
-            std::fprintf(out, "motion\n");
+            std::fprintf(out, "motion %lld\n", NowMs());
             break;
         case XCB_MAP_NOTIFY:
         case XCB_FOCUS_OUT:
