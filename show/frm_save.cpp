@@ -247,7 +247,9 @@ void FrmSave::Form_Activate() {
 }
 
 void FrmSave::runShowLoop() {
-    if (loopRunning_)
+    // Never while the window closes: its unload handles events, and a start put off below
+    // may come then.
+    if (loopRunning_ || closing_ || closed_)
         return;
     // A key before the loop began has opened the prompt: the loop starts once it is answered,
     // not inside it (where the close request it would make cannot be had).
