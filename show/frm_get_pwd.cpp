@@ -1,5 +1,6 @@
 #include "show/frm_get_pwd.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/traps.h"
 #include "setup/kit/dialog_kit.h"
 #include "show/input_grab.h"
@@ -160,8 +161,18 @@ bool FrmGetPwd::previewKeyDown(int keyCode, int shift) {
     return swallowed;
 }
 
+bool FrmGetPwd::failDelayRunning() const {
+    if (!failedAt_)
+        return false;
+    double since = Timer() - *failedAt_;
+    if (since < 0)
+        since += 24 * 60 * 60; // midnight has passed
+    return since < FailDelaySeconds;
+}
+
 void FrmGetPwd::cmdOk_Click() {
-    if (unloaded_)
+    // Guessing costs time: within the fail delay OK checks nothing, and what was typed stays.
+    if (unloaded_ || failDelayRunning())
         return;
     QString typed = txtPwd_->text();
     // Empty the box first, so that the text below is the only copy left to wipe.
@@ -169,6 +180,7 @@ void FrmGetPwd::cmdOk_Click() {
     const bool right = VerifyPassword(typed);
     Wipe(typed);
     if (!right) {
+        failedAt_ = Timer();
         lblMsg_->setText(pwdMessage2);
         txtPwd_->setFocus(Qt::OtherFocusReason);
         return;
