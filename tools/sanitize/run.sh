@@ -19,7 +19,10 @@ cmake --build "$build" -j "$jobs"
 reports=$build/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$reports/asan
+# The lock's tests kill shows with SIGSEGV on purpose: such a death must stay a plain death by
+# that signal, not become a slow report and exit status 1. (ASan finds bad accesses by its
+# checks, not by the signal; a real crash still ends the program and fails its test.)
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:handle_segv=0:log_path=$reports/asan
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$src/tests/sanitize/lsan.supp:print_suppressions=0
 
