@@ -89,6 +89,55 @@ void FXImage::setColors(QRgb c1, QRgb c2, QRgb c3, QRgb c4) {
     colors_[3] = c4;
 }
 
+void FXImage::setStage(const StageMap& map) {
+    stage_ = map;
+    if (!designSize_.isValid())
+        designSize_ = size();
+    placeOnStage();
+}
+
+void FXImage::setDesignSize(QSize size) {
+    designSize_ = size;
+    if (stage_)
+        placeOnStage();
+    else
+        resize(size);
+}
+
+QSize FXImage::designSize() const {
+    return stage_ && designSize_.isValid() ? designSize_ : size();
+}
+
+QPoint FXImage::designPosition() const {
+    return stage_ ? designPosition_ : pos();
+}
+
+QSize FXImage::deviceSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+double FXImage::deviceScale() const {
+    const QSize design = designSize();
+    return design.width() > 0 ? static_cast<double>(deviceSize().width()) / design.width() : 1.0;
+}
+
+void FXImage::Move(int left, int top) {
+    designPosition_ = QPoint(left, top);
+    if (stage_)
+        placeOnStage();
+    else
+        move(left, top);
+}
+
+void FXImage::placeOnStage() {
+    setGeometry(stage_->toWindow(QRect(designPosition_, designSize_)));
+}
+
+QImage FXImage::loadPicture() const {
+    return LoadControlPicture(pictureFile_, designSize(), deviceSize());
+}
+
 void FXImage::ZOrder(int position) {
     if (position == 0)
         raise();
@@ -106,7 +155,7 @@ void FXImage::setPictureFile(const QString& path) {
     }
     pictureFile_ = path;
     // A running transition keeps its own reference to the picture it draws.
-    picture_ = LoadControlPicture(path, size());
+    picture_ = loadPicture();
 }
 
 void FXImage::setVisibleProperty(bool visible) {
@@ -148,7 +197,8 @@ qint64 FXImage::framePeriodNs() const {
 
 void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     const QImage source = entry ? picture_ : shown_;
-    const qint64 extent = std::max(0, EffectExtent(effect, size()));
+    // The grain moves the effect by design pixels, whatever the screen's resolution.
+    const qint64 extent = std::max(0, EffectExtent(effect, designSize()));
     const qint64 step = std::max(1, grain);
     const int passes = static_cast<int>((extent + step - 1) / step);
     lastPasses_ = passes;
@@ -160,7 +210,8 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     }
 
     // Maps are built before the clock starts, so the first pass is as quick as the others.
-    PrepareEffect(effect, size(), lastSeed_);
+    const double scale = deviceScale();
+    PrepareEffect(effect, deviceSize(), lastSeed_, scale);
     const qint64 durationNs = std::clamp(length, 0, MaxLength) * LengthUnitNs;
     const qint64 intervalNs = std::max(framePeriodNs(), durationNs / passes);
     const quint64 id = ++transitionId_;
@@ -178,6 +229,7 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     frame.target = &frame_;
     frame.phase = entry ? EffectPhase::Entry : EffectPhase::Exit;
     frame.seed = lastSeed_;
+    frame.scale = scale;
 
     // The control may be ended, changed or even deleted by a handler that runs while events
     // are processed between passes.
@@ -239,9 +291,12 @@ void FXImage::copyIntoFrame(const QImage& picture) {
         clearAtOnce();
         return;
     }
-    if (frame_.size() != size() || frame_.format() != QImage::Format_ARGB32_Premultiplied)
-        frame_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-    if (picture.size() == frame_.size() && picture.format() == frame_.format() &&
+    if (frame_.size() != deviceSize() || frame_.format() != QImage::Format_ARGB32_Premultiplied)
+        frame_ = QImage(deviceSize(), QImage::Format_ARGB32_Premultiplied);
+    // RGB32 pixels are opaque ARGB32_Premultiplied ones.
+    const bool sameLayout =
+        picture.format() == frame_.format() || picture.format() == QImage::Format_RGB32;
+    if (picture.size() == frame_.size() && sameLayout &&
         picture.bytesPerLine() == frame_.bytesPerLine()) {
         std::memcpy(frame_.bits(), picture.constBits(), static_cast<size_t>(frame_.sizeInBytes()));
     } else {
@@ -263,10 +318,14 @@ void FXImage::showAtOnce(const QImage& picture) {
     repaint();
 }
 
-void FXImage::clearAtOnce() {
-    if (frame_.size() != size() || frame_.format() != QImage::Format_ARGB32_Premultiplied)
-        frame_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+void FXImage::clearFrame() {
+    if (frame_.size() != deviceSize() || frame_.format() != QImage::Format_ARGB32_Premultiplied)
+        frame_ = QImage(deviceSize(), QImage::Format_ARGB32_Premultiplied);
     frame_.fill(Qt::transparent);
+}
+
+void FXImage::clearAtOnce() {
+    clearFrame();
     const bool wasEmpty = frameEmpty_;
     frameEmpty_ = true;
     shown_ = QImage();
@@ -280,7 +339,10 @@ void FXImage::paintEvent(QPaintEvent* event) {
             return;
         QPainter painter(this);
         const QRect area = event->rect();
-        painter.drawImage(area.topLeft(), frame_, area);
+        const qreal ratio = devicePixelRatioF();
+        const QRectF source(area.x() * ratio, area.y() * ratio, area.width() * ratio,
+                            area.height() * ratio);
+        painter.drawImage(QRectF(area), frame_, source);
     });
 }
 
@@ -288,9 +350,14 @@ void FXImage::mouseMoveEvent(QMouseEvent* event) {
     Guarded([&] {
         // Taken here, so the window beneath does not see the same movement again.
         event->accept();
+        // In design pixels from the control's corner.
         const QPointF at = event->position();
+        const QSize design = designSize();
+        const double toDesignX = width() > 0 ? static_cast<double>(design.width()) / width() : 1;
+        const double toDesignY = height() > 0 ? static_cast<double>(design.height()) / height() : 1;
         emit MouseMove(MouseButtonBits(event->buttons()), ShiftBits(event->modifiers()),
-                       static_cast<float>(at.x()), static_cast<float>(at.y()));
+                       static_cast<float>(at.x() * toDesignX),
+                       static_cast<float>(at.y() * toDesignY));
     });
 }
 
@@ -298,13 +365,13 @@ void FXImage::resizeEvent(QResizeEvent* event) {
     Guarded([&] {
         QWidget::resizeEvent(event);
         // A hidden control gets its first resize only when it is shown: nothing to redo then.
-        const bool refit = !pictureFile_.isEmpty() && picture_.size() != size();
-        if (!refit && frame_.size() == size())
+        const bool refit = !pictureFile_.isEmpty() && picture_.size() != deviceSize();
+        if (!refit && frame_.size() == deviceSize())
             return;
         endTransition();
         // The picture is kept at the control's size: fit it again from its file.
         if (refit)
-            picture_ = LoadControlPicture(pictureFile_, size());
+            picture_ = loadPicture();
         if (!shown_.isNull())
             showAtOnce(picture_);
         else

@@ -6,13 +6,22 @@
 // The control paints only its frame buffer, with alpha: wherever a transition has not yet
 // covered (or has uncovered) its area, the window and the controls beneath show through.
 //
+// Design pixels: the program places and sizes the control, sets its grains and hears its mouse
+// movements in the pixels of the window's design; a stage map (set by the window) says where
+// those land in the window. The frame buffer has the device's pixels, so a stage shown larger
+// than its design is drawn at the screen's resolution, not enlarged.
+//
 // Timing: a transition of effect e with grain g and length L has ceil(EffectExtent(e) / g)
 // passes (g below 1 counts as 1). It lasts at least L tenths of a second (L from 0 to 100;
 // larger values count as 100) and each pass stays on screen at least one frame period of the
 // display, so it lasts max(L x 100 ms, passes x frame period), evenly spread over the passes.
+#include "platform/stage_fit.h"
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+
+#include <optional>
 
 namespace pelorix {
 
@@ -67,8 +76,18 @@ class FXImage : public QWidget {
     void setColors(QRgb c1, QRgb c2, QRgb c3, QRgb c4);
     QRgb color(int index) const { return index >= 0 && index < 4 ? colors_[index] : 0; }
 
-    // Methods.
-    void Move(int left, int top) { move(left, top); }
+    // Where design pixels land in the parent window. Without one the control's design pixels
+    // are the window's.
+    void setStage(const StageMap& map);
+    // The control's size in design pixels; without a stage, its widget size.
+    void setDesignSize(QSize size);
+    QSize designSize() const;
+    QPoint designPosition() const;
+    // The frame buffer's size: the control's size in the device's pixels.
+    QSize deviceSize() const;
+
+    // Methods. Move takes design pixels.
+    void Move(int left, int top);
     void ZOrder(int position); // 0: to the front
     // With the exit switches on, removes the picture: with the exit effect when the effect
     // switch is on, leaving the area transparent. With them off, draws the loaded picture at
@@ -104,10 +123,17 @@ class FXImage : public QWidget {
     void showAtOnce(const QImage& picture);
     void clearAtOnce();
     void copyIntoFrame(const QImage& picture);
+    void clearFrame();
+    void placeOnStage();
+    QImage loadPicture() const;
+    double deviceScale() const;
     qint64 framePeriodNs() const;
 
+    std::optional<StageMap> stage_;
+    QSize designSize_;
+    QPoint designPosition_;
     QString pictureFile_;
-    QImage picture_; // ARGB32_Premultiplied, the control's size
+    QImage picture_; // RGB32 or ARGB32_Premultiplied, the control's device size
     QImage shown_;   // the picture the frame buffer shows, kept for its exit
     QImage frame_;
     bool frameEmpty_ = true;

@@ -29,6 +29,8 @@ namespace {
 
 using K = ControlKind;
 
+constexpr int RowHeight = 465; // twips
+
 // The dialog as designed: twips, tab index, Tag. A later control lies above an earlier one, so
 // each panel comes before the controls it surrounds.
 const ControlSpec Design[] = {
@@ -53,16 +55,21 @@ const ControlSpec Design[] = {
     {"cmdPwd", K::Button, "&Set Password", 3900, 1740, 1290, 315, 5,
      "Change password \\ password messages."},
     {"Command3", K::Button, "&Messages", 3900, 2175, 1290, 315, 6, nullptr},
-    {"Shape1", K::Shape, "", -120, 2730, 5910, 45, -1, nullptr},
-    {"Command2", K::Button, "Pre&view", 360, 2910, 1125, 375, 7,
+    // The stage's size: a row of its own under the panels, which moves the buttons and the help
+    // line down by RowHeight.
+    {"Label10", K::Panel, "", 135, 2715, 5130, 360, -1, nullptr},
+    {"chkFit", K::Check, "&Fit Pictures To Screen", 255, 2782, 3000, 225, 7,
+     "Fit the pictures to the screen, or show them at 640 x 480."},
+    {"Shape1", K::Shape, "", -120, 2730 + RowHeight, 5910, 45, -1, nullptr},
+    {"Command2", K::Button, "Pre&view", 360, 2910 + RowHeight, 1125, 375, 8,
      "Test Screensaver with current options"},
-    {"Command1", K::Button, "&About", 2070, 2910, 1125, 375, 8, nullptr},
-    {"cmdExit", K::Button, "E&xit", 3825, 2910, 1125, 375, 9, nullptr},
-    {"Shape2", K::Shape, "", -180, 3420, 5940, 45, -1, nullptr},
-    {"Label4", K::HelpLine, "", 120, 3570, 5145, 450, -1, nullptr},
+    {"Command1", K::Button, "&About", 2070, 2910 + RowHeight, 1125, 375, 9, nullptr},
+    {"cmdExit", K::Button, "E&xit", 3825, 2910 + RowHeight, 1125, 375, 10, nullptr},
+    {"Shape2", K::Shape, "", -180, 3420 + RowHeight, 5940, 45, -1, nullptr},
+    {"Label4", K::HelpLine, "", 120, 3570 + RowHeight, 5145, 450, -1, nullptr},
 };
 constexpr int DesignWidth = 5415;
-constexpr int DesignHeight = 4110;
+constexpr int DesignHeight = 4110 + RowHeight;
 
 // Shown from the first activation on; the banner and the separators from the start.
 const char* const ShownAtLoad[] = {"Image1", "Shape1", "Shape2"};
@@ -77,8 +84,9 @@ const BarSpec Bars[] = {
     {"HScroll2", 1, 50, 1, 5, 20},
 };
 
-const char* const Framed[] = {"Image1",   "Label2",   "Label5",  "Label6", "Label8", "Label7",
-                              "Command2", "Command1", "cmdExit", "Label4", "Shape1", "Shape2"};
+const char* const Framed[] = {"Image1", "Label2",  "Label5",   "Label6",   "Label8",
+                              "Label7", "Label10", "Command2", "Command1", "cmdExit",
+                              "Label4", "Shape1",  "Shape2"};
 
 // Help texts fixed in their handlers (these buttons keep no Tag).
 struct FixedHelp {
@@ -101,9 +109,10 @@ const LabelOwner LabelOwners[] = {
     {"Label9", "HScroll2"}, {"Label7", "HScroll2"}, {"Label8", "Combo1"},
 };
 
-const char* const FocusHelp[] = {"HScroll1", "HScroll3", "HScroll2", "Combo1",   "chkPwd",
-                                 "cmdPwd",   "Command3", "Command2", "Command1", "cmdExit"};
-const char* const MoveHelp[] = {"chkPwd", "cmdPwd", "Command3", "Command2", "Command1", "cmdExit"};
+const char* const FocusHelp[] = {"HScroll1", "HScroll3", "HScroll2", "Combo1",   "chkPwd", "cmdPwd",
+                                 "Command3", "chkFit",   "Command2", "Command1", "cmdExit"};
+const char* const MoveHelp[] = {"chkPwd",   "cmdPwd",   "Command3", "chkFit",
+                                "Command2", "Command1", "cmdExit"};
 // Greyed out while effect 0 ("No Effect") is chosen.
 const char* const GreyedForNoEffect[] = {"HScroll2", "HScroll3", "Label9",
                                          "Label3",   "Label7",   "Label5"};
@@ -129,6 +138,7 @@ FrmSetup::FrmSetup(QWidget* parent)
     hScroll3_ = control<QScrollBar>("HScroll3");
     combo1_ = control<QComboBox>("Combo1");
     chkPwd_ = control<QCheckBox>("chkPwd");
+    chkFit_ = control<QCheckBox>("chkFit");
     label1_ = control<QLabel>("Label1");
     label3_ = control<QLabel>("Label3");
     label9_ = control<QLabel>("Label9");
@@ -209,6 +219,8 @@ void FrmSetup::ConnectEvents() {
             [this](int i) { Guarded([&] { Combo1_Click(i); }); });
     connect(chkPwd_, &QCheckBox::toggled, this,
             [this](bool on) { Guarded([&] { chkPwd_Click(on); }); });
+    connect(chkFit_, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([&] { chkFit_Click(on); }); });
     auto onClick = [this](const char* name, void (FrmSetup::*handler)()) {
         connect(control<QPushButton>(name), &QPushButton::clicked, this,
                 [this, handler] { Guarded([&] { (this->*handler)(); }); });
@@ -234,6 +246,7 @@ void FrmSetup::Form_Load() {
     ReportingTrap({
         [&] { chkPwd_->setChecked(protect); },
         [&] { SetPasswordButtons(protect); },
+        [&] { chkFit_->setChecked(FitScreenOn()); },
         [&] { SetBarValue(*hScroll1_, shownTime); },
         [&] { label1_->setText(QString::number(shownTime)); },
         [&] { SetBarValue(*hScroll3_, shownSpeed); },
@@ -316,6 +329,10 @@ void FrmSetup::Combo1_Click(int index) {
 void FrmSetup::chkPwd_Click(bool ticked) {
     pwdEnabled = ticked ? QStringLiteral("True") : QStringLiteral("False");
     SetPasswordButtons(ticked);
+}
+
+void FrmSetup::chkFit_Click(bool ticked) {
+    fitScreen = ticked ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 void FrmSetup::cmdPwd_Click() {
@@ -411,10 +428,12 @@ bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (Form::eventFilter(watched, event))
         return true;
-    if (watched == chkPwd_ && event->type() == QEvent::KeyPress) {
+    auto* box =
+        watched == chkPwd_ || watched == chkFit_ ? static_cast<QCheckBox*>(watched) : nullptr;
+    if (box && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Guarded([this] { chkPwd_->toggle(); });
+            Guarded([box] { box->toggle(); });
             return true;
         }
     }

@@ -45,6 +45,7 @@ class FrmSetup : public Form {
     void HScroll2_Change(int value);
     void Combo1_Click(int index);
     void chkPwd_Click(bool ticked);
+    void chkFit_Click(bool ticked);
     void cmdPwd_Click();
     void Command3_Click();
     void Command1_Click();
@@ -59,6 +60,7 @@ class FrmSetup : public Form {
     QScrollBar* hScroll3_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QCheckBox* chkPwd_ = nullptr;
+    QCheckBox* chkFit_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;

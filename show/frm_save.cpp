@@ -101,7 +101,7 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
     for (int i = 0; i < 4; ++i) {
         const ImageDesign& d = ImageDesigns[i];
         auto* image = new FXImage(this);
-        image->resize(d.width, d.height);
+        image->setDesignSize(QSize(d.width, d.height));
         image->setEntryEffect(d.entryEffect);
         image->setEntryGrain(d.entryGrain);
         image->setExitEffect(d.exitEffect);
@@ -118,18 +118,20 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
     images_[1]->setColors(TextStripColors[0], TextStripColors[1], TextStripColors[2],
                           TextStripColors[3]);
 
-    connect(images_[0], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage1_MouseMove(b, s, x, y); });
-    });
-    connect(images_[1], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage2_MouseMove(b, s, x, y); });
-    });
-    connect(images_[2], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage3_MouseMove(b, s, x, y); });
-    });
-    connect(images_[3], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage4_MouseMove(b, s, x, y); });
-    });
+    using Handler = void (FrmSave::*)(int, int, float, float);
+    const Handler handlers[4] = {&FrmSave::FXImage1_MouseMove, &FrmSave::FXImage2_MouseMove,
+                                 &FrmSave::FXImage3_MouseMove, &FrmSave::FXImage4_MouseMove};
+    for (int i = 0; i < 4; ++i) {
+        FXImage* image = images_[i];
+        const Handler handler = handlers[i];
+        connect(image, &FXImage::MouseMove, this,
+                [this, image, handler](int b, int s, float x, float y) {
+                    Guarded([&] {
+                        if (!onWindowEdge(*image, x, y))
+                            (this->*handler)(b, s, x, y);
+                    });
+                });
+    }
 
     // Inside the daemon's window the daemon locks the screen.
     if (Protected() && !embedded_)
@@ -165,14 +167,7 @@ void FrmSave::Form_Load() {
         },
         [] { DoEvents(); },
         [this] { images_[0]->setHaltSwitch(false); },
-        [this] {
-            const int h = scaleWidth() / 2;
-            const int v = scaleHeight() / 2;
-            images_[0]->Move(h - 320, v - 240);
-            images_[1]->Move(images_[0]->x() + 200, v);
-            images_[2]->Move(images_[0]->x(), images_[0]->y());
-            images_[3]->Move(images_[0]->x(), images_[0]->y());
-        },
+        [this] { placeStage(); },
         [] { DoEvents(); },
         [this] {
             for (FXImage* image : {images_[2], images_[3]}) {
@@ -192,6 +187,36 @@ void FrmSave::Form_Load() {
         },
         [this] { pictureStep_ = 0; },
     });
+}
+
+void FrmSave::placeStage() {
+    const QRect window = rect();
+    const QRect fitted = FitScreenOn() ? FitStage(DesignStage, window) : QRect();
+    // The window in design pixels: its size at the stage's scale (the design's own pixels when
+    // the stage keeps its size).
+    const double sx = fitted.isEmpty() ? 1.0 : double(fitted.width()) / DesignStage.width();
+    const double sy = fitted.isEmpty() ? 1.0 : double(fitted.height()) / DesignStage.height();
+    designWindow_ = QSize(static_cast<int>(window.width() / sx + 1e-9),
+                          static_cast<int>(window.height() / sy + 1e-9));
+    const int h = designWindow_.width() / 2;
+    const int v = designWindow_.height() / 2;
+    const QRect designStage(QPoint(h - 320, v - 240), DesignStage);
+    stage_ = StageMap::Between(designStage, fitted.isEmpty() ? designStage : fitted);
+    for (FXImage* image : images_)
+        image->setStage(stage_);
+    images_[0]->Move(h - 320, v - 240);
+    const QPoint title = images_[0]->designPosition();
+    images_[1]->Move(title.x() + 200, v);
+    images_[2]->Move(title.x(), title.y());
+    images_[3]->Move(title.x(), title.y());
+    placed_ = true;
+}
+
+void FrmSave::resizeEvent(QResizeEvent* e) {
+    Form::resizeEvent(e);
+    // A window manager may give the window its full size only after loading.
+    if (placed_)
+        Guarded([this] { placeStage(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -480,10 +505,29 @@ void FrmSave::mouseMoveEvent(QMouseEvent* e) {
     Guarded([&] { Form_MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
 }
 
+bool FrmSave::onWindowEdge(QPointF at) const {
+    return at.x() >= scaleWidth() - 1 - 1e-3 || at.y() >= scaleHeight() - 1 - 1e-3;
+}
+
+bool FrmSave::onWindowEdge(const FXImage& image, float x, float y) const {
+    // A stage fitted to a screen of its own shape reaches the window's edges: the parked
+    // pointer then lies over an image, and its events must not count there either.
+    const QSize design = image.designSize();
+    if (design.isEmpty())
+        return false;
+    const QPointF local(double(x) * image.width() / design.width(),
+                        double(y) * image.height() / design.height());
+    return onWindowEdge(image.mapTo(this, local));
+}
+
 void FrmSave::Form_MouseMove(float x, float y) {
-    // The parked pointer sits on the last column and row: its own events never count.
-    if (x < static_cast<float>(scaleWidth() - 1) && y < static_cast<float>(scaleHeight() - 1))
-        CheckMouseMove(x, y);
+    // The parked pointer sits on the window's last column and row: its own events never count.
+    if (onWindowEdge(QPointF(x, y)))
+        return;
+    const QPointF design = stage_.toDesign(QPointF(x, y));
+    float dx = static_cast<float>(design.x());
+    float dy = static_cast<float>(design.y());
+    CheckMouseMove(dx, dy);
 }
 
 void FrmSave::FXImage1_MouseMove(int, int shift, float x, float y) {

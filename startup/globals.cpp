@@ -12,6 +12,11 @@ qint16 tmrSpeed = 0;
 qint16 effectNum = 0;
 qint16 effSpeed = 0;
 qint16 effGrain = 0;
+QString fitScreen;
+
+bool FitScreenOn() {
+    return fitScreen.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+}
 
 bool endShow = false;
 bool stopNow = false;
@@ -28,6 +33,7 @@ void ResetGlobals() {
     pwdEnabled.clear();
     pwdMessage1.clear();
     pwdMessage2.clear();
+    fitScreen.clear();
     tmrSpeed = effectNum = effSpeed = effGrain = 0;
     endShow = stopNow = ignoreFirstMove = pauseBusy = false;
     lastMouseX = lastMouseY = 0;

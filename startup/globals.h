@@ -19,6 +19,10 @@ extern qint16 tmrSpeed;
 extern qint16 effectNum;
 extern qint16 effSpeed;
 extern qint16 effGrain;
+// "False" (in any letter case) shows the show's stage at its design size; anything else fits it
+// to the screen.
+extern QString fitScreen;
+bool FitScreenOn();
 
 // Show flags.
 extern bool endShow;

@@ -17,9 +17,9 @@ namespace {
 constexpr int ReadBufferSize = 128;
 constexpr int DigitsPerCharacter = 3;
 
-QString Read(const char* key) {
+QString Read(const char* key, const QString& missing = QString()) {
     QString value;
-    GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), QString(), value,
+    GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), missing, value,
                             ReadBufferSize, SettingsFilePath());
     return value;
 }
@@ -64,6 +64,9 @@ void ReadPlayLength(const QString& value) {
 }
 
 void ReadAll() {
+    // First, since a text read never fails: a damaged key further on must not lose it. Files
+    // written before the setting existed fit the show to the screen.
+    fitScreen = Read("FitScreen", QStringLiteral("True"));
     imageDir = Read("ImageDir");
     ReadPlayLength(Read("PlayLength"));
     pwdEnabled = Read("PwdEnabled");
@@ -146,6 +149,7 @@ void SaveSettings() {
     ok = Write("EffGrain", QString::number(effGrain)) && ok;
     // Written as well, or every later start would fail to load at this key.
     ok = Write("EffSpeed", QString::number(effSpeed)) && ok;
+    ok = Write("FitScreen", fitScreen) && ok;
     if (!ok)
         Raise(ErrPathFileAccess);
 }

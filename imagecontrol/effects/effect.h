@@ -10,13 +10,17 @@ namespace pelorix {
 enum class EffectPhase { Entry, Exit };
 
 struct EffectFrame {
-    const QImage* picture = nullptr; // Format_ARGB32_Premultiplied, the control's size
+    const QImage* picture = nullptr; // ARGB32_Premultiplied (or opaque RGB32), the control's size
     QImage* target = nullptr;        // same size and format; the frame is drawn into it
     EffectPhase phase = EffectPhase::Entry;
     // 0 at the first pass, 1 at the last. Entry: 0 shows none of the picture, 1 all of it.
     // Exit: 0 shows all of it, 1 none. Pixels not covered are transparent (0).
     double progress = 0;
     std::uint32_t seed = 1;
+    // Pixels of the picture per pixel of the design it was laid out for (a 640 x 480 stage shown
+    // 2880 x 2160 has 4.5): the effect's bands, blocks and stripes keep their design sizes, and
+    // its edges are drawn at the picture's own resolution.
+    double scale = 1.0;
 };
 
 // Draws one frame of effect number `effect`; numbers outside 0..113 behave as 0, 51 as 0 and
@@ -24,8 +28,9 @@ struct EffectFrame {
 // (entry) or none of it (exit).
 void DrawEffectFrame(int effect, const EffectFrame& frame);
 
-// The distance in pixels the effect travels over a picture of this size; the number of passes
-// of a transition is this extent divided by the grain, rounded up. 0 for effect 0 (and the
+// The distance in pixels the effect travels over a picture of this size (the design's size, for
+// a scaled picture); the number of passes of a transition is this extent divided by the grain,
+// rounded up. 0 for effect 0 (and the
 // numbers that behave as 0): the final state is drawn at once.
 int EffectExtent(int effect, QSize size);
 
@@ -33,7 +38,7 @@ int EffectExtent(int effect, QSize size);
 // the passes themselves only copy pixels. Calling it is optional (the first frame builds what
 // is missing); a transition calls it before its first pass to keep that pass as quick as the
 // others.
-void PrepareEffect(int effect, QSize size, std::uint32_t seed);
+void PrepareEffect(int effect, QSize size, std::uint32_t seed, double scale = 1.0);
 
 struct EffectTraits {
     // The picture appears in place, pixel by pixel, without moving: the covered area only grows

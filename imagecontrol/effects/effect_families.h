@@ -52,7 +52,8 @@ struct Motion {
     QImage& target;
     bool entry;
     double progress;
-    int variant; // direction or flavour, per family
+    int variant;  // direction or flavour, per family
+    double scale; // picture pixels per design pixel
 };
 using MotionFunction = void (*)(const Motion& m);
 

@@ -204,10 +204,14 @@ const Effect& EffectOf(int effect) {
     return Effects[static_cast<std::size_t>(Canonical(effect))];
 }
 
-std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed) {
+double UsableScale(double scale) {
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed, double scale) {
     const Effect& e = EffectOf(effect);
     return CachedRankMap(Canonical(effect), e.rank, e.orientation, e.reverse, size,
-                         e.random ? seed : 0u);
+                         e.random ? seed : 0u, UsableScale(scale));
 }
 
 void CopyWhole(const QImage& picture, QImage& target) {
@@ -231,7 +235,9 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
     // careless caller gets a slow frame rather than a wrong one.
     QImage converted;
     const QImage* picture = frame.picture;
-    if (picture->format() != QImage::Format_ARGB32_Premultiplied) {
+    // RGB32 pixels are opaque premultiplied ones already.
+    if (picture->format() != QImage::Format_ARGB32_Premultiplied &&
+        picture->format() != QImage::Format_RGB32) {
         converted = picture->convertToFormat(QImage::Format_ARGB32_Premultiplied);
         picture = &converted;
     }
@@ -250,10 +256,11 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
             ClearImage(target);
         return;
     case Kind::Ranked:
-        DrawRanked(*MapOf(effect, picture->size(), frame.seed), *picture, target, entry, progress);
+        DrawRanked(*MapOf(effect, picture->size(), frame.seed, frame.scale), *picture, target,
+                   entry, progress);
         return;
     case Kind::Moving:
-        e.motion(Motion{*picture, target, entry, progress, e.variant});
+        e.motion(Motion{*picture, target, entry, progress, e.variant, UsableScale(frame.scale)});
         return;
     }
 }
@@ -300,9 +307,9 @@ int EffectExtent(int effect, QSize size) {
     return 0;
 }
 
-void PrepareEffect(int effect, QSize size, std::uint32_t seed) {
+void PrepareEffect(int effect, QSize size, std::uint32_t seed, double scale) {
     if (EffectOf(effect).kind == Kind::Ranked && !size.isEmpty())
-        (void)MapOf(effect, size, seed);
+        (void)MapOf(effect, size, seed, scale);
 }
 
 EffectTraits EffectTraitsOf(int effect) {

@@ -107,8 +107,12 @@ void DrawInterlaceSlide(const Motion& m) {
     const int across = rows ? pic.width() : pic.height();
     const int length = rows ? pic.height() : pic.width();
     const double shift = (m.entry ? -Away(m) : Away(m)) * across;
-    for (int start = 0, band = 0; start < length; start += InterlaceBand, ++band) {
-        const int size = std::min(InterlaceBand, length - start);
+    const double bandLength = InterlaceBand * m.scale;
+    for (int band = 0;; ++band) {
+        const int start = Round(band * bandLength);
+        if (start >= length)
+            break;
+        const int size = std::min(Round((band + 1) * bandLength), length) - start;
         const int move = Round(band % 2 == 0 ? shift : -shift);
         if (rows)
             CopyRect(pic, QRect(0, start, pic.width(), size), m.target, QPoint(move, start));

@@ -11,11 +11,11 @@
 
 namespace pelorix::effects {
 
-RankGrid::RankGrid(QSize pictureSize, Orientation orientation, std::uint32_t seed)
+RankGrid::RankGrid(QSize pictureSize, Orientation orientation, std::uint32_t seed, double scale)
     : w_(orientation.transpose ? pictureSize.height() : pictureSize.width()),
       h_(orientation.transpose ? pictureSize.width() : pictureSize.height()),
       pictureWidth_(pictureSize.width()), pictureHeight_(pictureSize.height()),
-      orientation_(orientation), seed_(seed),
+      orientation_(orientation), seed_(seed), scale_(scale),
       ranks_(static_cast<std::size_t>(pictureSize.width()) *
                  static_cast<std::size_t>(pictureSize.height()),
              0.0f) {}
@@ -23,17 +23,17 @@ RankGrid::RankGrid(QSize pictureSize, Orientation orientation, std::uint32_t see
 namespace {
 
 RankMap BuildRankMap(RankPrototype prototype, Orientation orientation, bool reverse, QSize size,
-                     std::uint32_t seed) {
-    RankGrid grid(size, orientation, seed);
+                     std::uint32_t seed, double scale) {
+    RankGrid grid(size, orientation, seed, scale);
     prototype(grid);
     const std::vector<float>& ranks = grid.ranks();
     const float top = ranks.empty() ? 0.0f : *std::max_element(ranks.begin(), ranks.end());
-    const float scale = top > 0 ? 65536.0f / top : 0.0f;
+    const float toRanks = top > 0 ? 65536.0f / top : 0.0f;
     RankMap map;
     map.width = size.width();
     map.ranks.resize(ranks.size());
     for (std::size_t i = 0; i < ranks.size(); ++i) {
-        const float q = std::min(65535.0f, std::floor(std::max(0.0f, ranks[i]) * scale));
+        const float q = std::min(65535.0f, std::floor(std::max(0.0f, ranks[i]) * toRanks));
         const auto rank = static_cast<std::uint16_t>(q);
         map.ranks[i] = reverse ? static_cast<std::uint16_t>(65535 - rank) : rank;
     }
@@ -58,6 +58,7 @@ struct CacheEntry {
     int effect;
     QSize size;
     std::uint32_t seed;
+    double scale;
     std::shared_ptr<const RankMap> map;
 };
 
@@ -67,19 +68,19 @@ constexpr std::size_t CacheCapacity = 6;
 
 std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype,
                                              Orientation orientation, bool reverse, QSize size,
-                                             std::uint32_t seed) {
+                                             std::uint32_t seed, double scale) {
     static std::mutex guard;
     static std::list<CacheEntry> cache; // most recently used first
     std::lock_guard lock(guard);
     for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->effect == effect && it->size == size && it->seed == seed) {
+        if (it->effect == effect && it->size == size && it->seed == seed && it->scale == scale) {
             cache.splice(cache.begin(), cache, it);
             return cache.front().map;
         }
     }
-    cache.push_front({effect, size, seed,
+    cache.push_front({effect, size, seed, scale,
                       std::make_shared<const RankMap>(
-                          BuildRankMap(prototype, orientation, reverse, size, seed))});
+                          BuildRankMap(prototype, orientation, reverse, size, seed, scale))});
     if (cache.size() > CacheCapacity)
         cache.pop_back();
     return cache.front().map;

@@ -5,6 +5,7 @@
 // of one fixed order. Each family writes its map in one orientation (a prototype); flips and a
 // transpose give the other directions.
 #include <QSize>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,11 +25,13 @@ struct Orientation {
 // largest one becomes the last to appear.
 class RankGrid {
   public:
-    RankGrid(QSize pictureSize, Orientation orientation, std::uint32_t seed);
+    RankGrid(QSize pictureSize, Orientation orientation, std::uint32_t seed, double scale);
 
     int width() const { return w_; }
     int height() const { return h_; }
     std::uint32_t seed() const { return seed_; }
+    // Picture pixels per design pixel: the length by which bands and blocks are multiplied.
+    double scale() const { return scale_; }
     void set(int x, int y, float rank) {
         int rx = orientation_.transpose ? y : x;
         int ry = orientation_.transpose ? x : y;
@@ -50,6 +53,7 @@ class RankGrid {
     int w_, h_, pictureWidth_, pictureHeight_;
     Orientation orientation_;
     std::uint32_t seed_;
+    double scale_;
     std::vector<float> ranks_;
 };
 
@@ -59,6 +63,25 @@ using RankPrototype = void (*)(RankGrid& grid);
 inline float Along(int i, int n) {
     return (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
 }
+
+// Bands (or cells) of a design length along an axis, at the picture's scale: a band may be a
+// fraction of a pixel longer or shorter than its neighbours, so that they line up with the
+// design's bands.
+class Bands {
+  public:
+    Bands(int designLength, double scale) : length_(std::max(1e-6, designLength * scale)) {}
+    int of(int i) const { return static_cast<int>(i / length_); }
+    // How many bands cover n pixels.
+    int count(int n) const { return std::max(1, of(n - 1) + 1); }
+    // Position of pixel i's centre inside its band, in (0, 1).
+    float within(int i) const {
+        const double t = (i + 0.5 - of(i) * length_) / length_;
+        return static_cast<float>(std::clamp(t, 1e-6, 1.0 - 1e-6));
+    }
+
+  private:
+    double length_;
+};
 
 // Ranks quantised to 16 bits in picture order, with what each row allows the drawing to skip:
 // its lowest and highest rank (a row entirely before or after the progress is one memset or
@@ -79,7 +102,7 @@ struct RankMap {
 // valid for its holder even if the cache lets it go meanwhile.
 std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype,
                                              Orientation orientation, bool reverse, QSize size,
-                                             std::uint32_t seed);
+                                             std::uint32_t seed, double scale);
 
 // target = picture where the pixel's rank is below the progress (entry) or not below it (exit).
 void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool entry,

@@ -41,9 +41,10 @@ void RankCircle(RankGrid& g) {
 void RankRings(RankGrid& g) {
     const float outer =
         0.5f * std::hypot(static_cast<float>(g.width()), static_cast<float>(g.height()));
+    const double ringWidth = RingWidth * g.scale();
     g.fill([&](int x, int y) {
         const float r = FromCentre(g, x, y).radius();
-        const int ring = static_cast<int>(r) / RingWidth;
+        const auto ring = static_cast<int>(r / ringWidth);
         return static_cast<float>(ring % 2) + r / outer;
     });
 }

@@ -26,7 +26,7 @@ QImage Picture(QSize size = Size) {
 }
 
 QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progress,
-             std::uint32_t seed = 1) {
+             std::uint32_t seed = 1, double scale = 1.0) {
     // Garbage in the target shows up wherever a frame forgets to write a pixel.
     QImage target(picture.size(), QImage::Format_ARGB32_Premultiplied);
     target.fill(0xDEADBEEF);
@@ -36,6 +36,7 @@ QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progre
     frame.phase = phase;
     frame.progress = progress;
     frame.seed = seed;
+    frame.scale = scale;
     DrawEffectFrame(effect, frame);
     return target;
 }
@@ -254,6 +255,31 @@ class EffectsTest : public QObject {
         if (effect == 0 || effect == 51)
             QSKIP("no effect");
         QVERIFY(EffectExtent(effect, QSize(640, 480)) > 0);
+    }
+
+    // A picture shown larger than its design draws the design's frame at its own resolution:
+    // bands, blocks, stripes and random cells keep their design sizes, so the covered area,
+    // looked at in the middle of each design pixel, is the design frame's but for its edges.
+    void scaledFrameKeepsDesignShapes_data() { AllEffects(); }
+    void scaledFrameKeepsDesignShapes() {
+        QFETCH(int, effect);
+        constexpr int Scale = 3;
+        const QImage design = Picture();
+        const QImage large = design.scaled(design.size() * Scale);
+        for (double progress : {0.3, 0.6}) {
+            const QImage small = Frame(effect, design, EffectPhase::Entry, progress, 5);
+            const QImage big = Frame(effect, large, EffectPhase::Entry, progress, 5, Scale);
+            int differ = 0;
+            for (int y = 0; y < design.height(); ++y)
+                for (int x = 0; x < design.width(); ++x)
+                    differ += (qAlpha(small.pixel(x, y)) == 0) !=
+                              (qAlpha(big.pixel(Scale * x + 1, Scale * y + 1)) == 0);
+            const double share = double(differ) / (design.width() * design.height());
+            QVERIFY2(share <= 0.03, qPrintable(QStringLiteral("%1 % of the design pixels differ "
+                                                              "at %2")
+                                                   .arg(share * 100, 0, 'f', 1)
+                                                   .arg(progress)));
+        }
     }
 
     // A caller handing in another format or a target of the wrong size still gets the frame.

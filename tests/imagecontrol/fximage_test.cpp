@@ -78,6 +78,11 @@ QByteArray JpegClaiming(int width, int height, bool progressive = false) {
     return {};
 }
 
+// The picture as the control shows it: the loaded pixels, in the frame buffer's format.
+QImage Loaded(const QString& path, QSize size) {
+    return LoadControlPicture(path, size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 bool AllAlpha(const QImage& image, int alpha) {
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -149,6 +154,8 @@ class FXImageTest : public QObject {
     void badPictureLeavesControlEmpty();
     void pictureKeepsItsOwnSize_data();
     void pictureKeepsItsOwnSize();
+    void pictureAtDeviceResolution();
+    void stageKeepsDesignPixels();
     void resizedControlFitsPictureAgain();
 
   private:
@@ -263,7 +270,7 @@ void FXImageTest::haltSwitchEndsTransitionAtOnce() {
     QVERIFY2(returnedAt - haltedAt < 200, qPrintable(QString::number(returnedAt - haltedAt)));
     QVERIFY(!control->transitionRunning());
     // The end state of an entry: the whole picture.
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
 }
 
 void FXImageTest::switchesEndTransition_data() {
@@ -386,7 +393,7 @@ void FXImageTest::showAndRemoveSequence() {
     QVERIFY(control->lastPassCount() > 1);
     QVERIFY(!control->transitionRunning());
     QVERIFY(control->visibleProperty());
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     QCOMPARE(window_->grab(control->geometry()).toImage().pixel(5, 5),
              control->frameBuffer().pixel(5, 5));
     // Removed.
@@ -425,14 +432,14 @@ void FXImageTest::loadingIntoVisibleControlWaitsForShowing() {
     control->setEffectSwitch(true);
     control->setVisibleProperty(true);
     QVERIFY(control->lastTransitionSeed() != seed);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     // Refresh with the exit switches off draws a newly loaded picture at once.
     control->setPictureFile(red_);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     const quint32 before = control->lastTransitionSeed();
     control->Refresh();
     QCOMPARE(control->lastTransitionSeed(), before);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(red_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(red_, FullSize));
 }
 
 // After the show has stopped the effects, showing a picture is no transition at all.
@@ -446,7 +453,7 @@ void FXImageTest::stoppedControlShowsAtOnce() {
     clock.start();
     control->setVisibleProperty(true);
     QVERIFY(clock.elapsed() < 500);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
 }
 
 // A text strip arriving over the title: where it has not arrived yet the title shows, not the
@@ -608,34 +615,40 @@ void FXImageTest::badPictureLeavesControlEmpty() {
     control->setExitSwitches(false);
     control->setPictureFile(full_);
     control->setVisibleProperty(true);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
 }
 
 void FXImageTest::pictureKeepsItsOwnSize_data() {
     QTest::addColumn<QSize>("pictureSize");
     QTest::addColumn<bool>("progressive");
-    QTest::newRow("same size") << FullSize << false;
-    QTest::newRow("same size, progressive") << FullSize << true;
-    QTest::newRow("larger: cut at the right and bottom") << QSize(800, 600) << false;
-    QTest::newRow("larger, progressive") << QSize(2000, 1500) << true;
-    QTest::newRow("smaller: transparent beyond") << QSize(320, 200) << false;
+    QTest::addColumn<double>("density"); // picture pixels per control pixel
+    QTest::newRow("same size") << FullSize << false << 1.0;
+    QTest::newRow("same size, progressive") << FullSize << true << 1.0;
+    QTest::newRow("larger, the control's shape: drawn for it") << QSize(800, 600) << false << 1.25;
+    QTest::newRow("larger, progressive") << QSize(2000, 1500) << true << 2000.0 / 640;
+    QTest::newRow("wider only: cut at the right") << QSize(1000, 480) << false << 1.0;
+    QTest::newRow("smaller: transparent beyond") << QSize(320, 200) << false << 1.0;
 }
 
 void FXImageTest::pictureKeepsItsOwnSize() {
     QFETCH(QSize, pictureSize);
     QFETCH(bool, progressive);
+    QFETCH(double, density);
     const QImage source = Gradient(pictureSize);
     const QString path =
         dir_.filePath(QString("size%1-%2.jpg").arg(pictureSize.width()).arg(progressive));
     QVERIFY(WriteFile(path, JpegBytes(source, 100, progressive)));
+    QCOMPARE(PictureDensity(pictureSize, FullSize), density);
     const QImage loaded = LoadControlPicture(path, FullSize);
     QCOMPARE(loaded.size(), FullSize);
-    QCOMPARE(loaded.format(), QImage::Format_ARGB32_Premultiplied);
+    const QSize shown = (QSizeF(pictureSize) / density).toSize();
+    const bool fills = shown.width() >= 640 && shown.height() >= 480;
+    QCOMPARE(loaded.format(), fills ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     const QList<QPoint> probes{{5, 5}, {300, 100}, {630, 470}, {319, 199}};
     for (const QPoint& at : probes) {
         const QRgb got = loaded.pixel(at);
-        if (at.x() < pictureSize.width() && at.y() < pictureSize.height()) {
-            const QRgb want = source.pixel(at);
+        if (at.x() < shown.width() && at.y() < shown.height()) {
+            const QRgb want = source.pixel((QPointF(at) * density).toPoint());
             QCOMPARE(qAlpha(got), 255);
             QVERIFY2(std::abs(qRed(got) - qRed(want)) < 12 &&
                          std::abs(qGreen(got) - qGreen(want)) < 12,
@@ -646,6 +659,63 @@ void FXImageTest::pictureKeepsItsOwnSize() {
     }
 }
 
+// A control larger on the screen than in its design loads its picture at the screen's pixels:
+// once, smoothly scaled, not enlarged pixel by pixel.
+void FXImageTest::pictureAtDeviceResolution() {
+    const QImage source = Gradient(QSize(1280, 960));
+    const QString path = dir_.filePath("double.jpg");
+    QVERIFY(WriteFile(path, JpegBytes(source, 100)));
+    // Drawn for the design at twice its size, shown at three times: scaled by 1.5.
+    const QImage loaded = LoadControlPicture(path, FullSize, FullSize * 3);
+    QCOMPARE(loaded.size(), FullSize * 3);
+    QCOMPARE(loaded.format(), QImage::Format_RGB32);
+    for (const QPoint at : {QPoint(30, 30), QPoint(1000, 700), QPoint(1900, 1400)}) {
+        const QRgb want = source.pixel((QPointF(at) / 1.5).toPoint());
+        QVERIFY(std::abs(qRed(loaded.pixel(at)) - qRed(want)) < 12);
+    }
+    // A design-sized picture shown at three times fills the control too, filtered: a sharp
+    // edge between two stripes gets pixels in between, not a step three pixels wide.
+    QImage stripes(FullSize, QImage::Format_RGB32);
+    for (int x = 0; x < FullSize.width(); ++x)
+        for (int y = 0; y < FullSize.height(); ++y)
+            stripes.setPixel(x, y, (x / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QString striped = dir_.filePath("stripes.jpg");
+    QVERIFY(WriteFile(striped, JpegBytes(stripes, 100)));
+    const QImage enlarged = LoadControlPicture(striped, FullSize, FullSize * 3);
+    QCOMPARE(enlarged.size(), FullSize * 3);
+    int between = 0;
+    for (int x = 8 * 3 * 10 - 4; x < 8 * 3 * 10 + 4; ++x)
+        between += qGray(enlarged.pixel(x, 900)) > 40 && qGray(enlarged.pixel(x, 900)) < 215;
+    QVERIFY2(between >= 1, "the edge between two stripes is a hard step");
+}
+
+// On a stage the control is placed and sized in design pixels, draws at the window's pixels,
+// counts its passes in design pixels and reports movements in design pixels.
+void FXImageTest::stageKeepsDesignPixels() {
+    auto* control = new FXImage(window_);
+    control->setDesignSize(QSize(48, 32));
+    control->setStage(StageMap::Between(QRect(0, 0, 80, 60), QRect(20, 10, 240, 180)));
+    control->Move(10, 20);
+    QCOMPARE(control->geometry(), QRect(50, 70, 144, 96));
+    QCOMPARE(control->designPosition(), QPoint(10, 20));
+    QCOMPARE(control->designSize(), QSize(48, 32));
+    QCOMPARE(control->deviceSize(), QSize(144, 96));
+    control->setEntryEffect(LeftToRight);
+    control->setEntryGrain(4);
+    control->setPictureFile(small_);
+    control->setVisibleProperty(true);
+    QCOMPARE(control->lastPassCount(), (EffectExtent(LeftToRight, QSize(48, 32)) + 3) / 4);
+    QCOMPARE(control->frameBuffer().size(), QSize(144, 96));
+    QVERIFY(AllAlpha(control->frameBuffer(), 255));
+    QSignalSpy spy(control, &FXImage::MouseMove);
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 45), control->mapToGlobal(QPointF(30, 45)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &move);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(2).toFloat(), 10.0f);
+    QCOMPARE(spy.at(0).at(3).toFloat(), 15.0f);
+}
+
 // A control loaded before it got its design size still shows the whole picture.
 void FXImageTest::resizedControlFitsPictureAgain() {
     auto* control = new FXImage(window_);
@@ -653,9 +723,9 @@ void FXImageTest::resizedControlFitsPictureAgain() {
     control->setEntrySwitch(false);
     control->setVisibleProperty(true);
     control->resize(FullSize);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     control->resize(QSize(48, 32));
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, QSize(48, 32)));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, QSize(48, 32)));
 }
 
 QTEST_MAIN(FXImageTest)
