@@ -9,7 +9,7 @@ namespace pelorix {
 
 // Pictures larger than this in either direction are refused without being decoded.
 inline constexpr int MaxPictureSide = 8000;
-// Files larger than this are refused; the shipped pictures are well below 1 MB.
+// Files larger than this are refused; the shipped pictures are below 2 MB each.
 inline constexpr qint64 MaxPictureFileBytes = 64 * 1024 * 1024;
 // A progressive or other multi-scan JPEG is decoded through a buffer of all its coefficients,
 // however little of it is shown. Which files have several scans is only known well into the

@@ -39,6 +39,9 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 if [ -e "$SOURCE_DIR/resources/pictures/pelorix.png" ]; then
     e2e_assert "icon" test -s "$P/share/icons/hicolor/256x256/apps/pelorix.png"
+    e2e_assert "icon for twice the density" \
+        test "$(identify -format %w "$P/share/icons/hicolor/256x256@2/apps/pelorix.png")" = 512
+    e2e_assert "icon for any size" test -s "$P/share/icons/hicolor/scalable/apps/pelorix.svg"
 fi
 e2e_assert "manifest lists the link" grep -qx "$P/bin/pelorix" "$WORK/manifest.txt"
 e2e_assert "manifest lists the desktop entries" test "$(grep -c '\.desktop$' "$WORK/manifest.txt")" -eq 2
