@@ -240,7 +240,11 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     qint64 next = 0;
     qint64 workNs = 0;
     int drawn = 0;
+    qint64 lastFrameNs = 0;
     lastPassWorkMs_ = 0;
+    lastTransitionMs_ = 0;
+    lastFrameIntervalsMs_.clear();
+    ++transitionCount_;
     try {
         for (int pass = 1; pass <= passes && stillOurs(); ++pass) {
             frame.progress = static_cast<double>(pass) / passes;
@@ -248,7 +252,12 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
             DrawEffectFrame(effect, frame);
             frameEmpty_ = false;
             repaint();
-            workNs += clock.nsecsElapsed() - started;
+            const qint64 painted = clock.nsecsElapsed();
+            workNs += painted - started;
+            lastFrameIntervalsMs_.push_back(
+                static_cast<float>(static_cast<double>(painted - lastFrameNs) / 1e6));
+            lastFrameNs = painted;
+            lastTransitionMs_ = static_cast<double>(painted) / 1e6;
             ++drawn;
             next += intervalNs;
             // Behind schedule by more than a pass (a slow frame, a long handler): start the

@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace pelorix {
 
@@ -101,8 +102,16 @@ class FXImage : public QWidget {
     quint32 lastTransitionSeed() const { return lastSeed_; }
     // Passes of the last transition, for tests.
     int lastPassCount() const { return lastPasses_; }
-    // Mean time of the last transition's passes spent drawing and painting (not waiting).
+    // Mean time of the last transition's painted frames spent drawing and painting (not
+    // waiting).
     double lastPassWorkMs() const { return lastPassWorkMs_; }
+    // The last transition as it went on the screen: its painted frames, the time from its start
+    // to its last frame, and the intervals between successive frames (the first from the start).
+    int lastFrameCount() const { return static_cast<int>(lastFrameIntervalsMs_.size()); }
+    double lastTransitionMs() const { return lastTransitionMs_; }
+    const std::vector<float>& lastFrameIntervalsMs() const { return lastFrameIntervalsMs_; }
+    // Transitions run since the control was made (those with passes).
+    quint64 transitionCount() const { return transitionCount_; }
     bool transitionRunning() const { return running_; }
     // The picture as currently drawn (transparent where nothing is shown).
     const QImage& frameBuffer() const { return frame_; }
@@ -147,6 +156,9 @@ class FXImage : public QWidget {
     quint32 lastSeed_ = 0;
     int lastPasses_ = 0;
     double lastPassWorkMs_ = 0;
+    double lastTransitionMs_ = 0;
+    std::vector<float> lastFrameIntervalsMs_;
+    quint64 transitionCount_ = 0;
     bool running_ = false;
     bool runningEntry_ = false;
     quint64 transitionId_ = 0; // changes when a transition starts or is ended from outside

@@ -460,8 +460,27 @@ void FrmSave::setFile(int n, const QString& name) {
 
 void FrmSave::setSwitch(int n, const char* what, void (FXImage::*change)(bool), bool on) {
     trace(n, what, on ? QStringLiteral("1") : QStringLiteral("0"));
+    const quint64 before = images_[n - 1]->transitionCount();
     (images_[n - 1]->*change)(on);
+    traceTransition(n, before);
     DoEvents();
+}
+
+void FrmSave::traceTransition(int n, quint64 before) const {
+    const FXImage& image = *images_[n - 1];
+    if (!TraceShow() || image.transitionCount() == before)
+        return;
+    QStringList intervals;
+    for (float ms : image.lastFrameIntervalsMs())
+        intervals << QString::number(ms, 'f', 2);
+    TraceMoment(qPrintable(QStringLiteral("transition %1 passes %2 frames %3 took %4 ms "
+                                          "work %5 ms intervals %6")
+                               .arg(n)
+                               .arg(image.lastPassCount())
+                               .arg(image.lastFrameCount())
+                               .arg(image.lastTransitionMs(), 0, 'f', 1)
+                               .arg(image.lastPassWorkMs(), 0, 'f', 3)
+                               .arg(intervals.join(QLatin1Char(',')))));
 }
 
 void FrmSave::setShown(int n, bool on) {
@@ -479,7 +498,9 @@ void FrmSave::setEntry(int n, bool on) {
 
 void FrmSave::refresh(int n) {
     trace(n, "refresh");
+    const quint64 before = images_[n - 1]->transitionCount();
     images_[n - 1]->Refresh();
+    traceTransition(n, before);
     DoEvents();
 }
 
