@@ -187,6 +187,33 @@ void FXImage::Refresh() {
         clearAtOnce();
 }
 
+int TransitionSchedule::dueAt(qint64 elapsedNs) const {
+    if (passes <= 0)
+        return 0;
+    if (durationNs <= 0 || elapsedNs >= durationNs)
+        return passes;
+    return static_cast<int>(std::max<qint64>(0, elapsedNs) * passes / durationNs);
+}
+
+qint64 TransitionSchedule::dueTime(int pass) const {
+    if (durationNs <= 0 || passes <= 0)
+        return 0;
+    // The first moment at which dueAt() reaches the pass.
+    const qint64 product = static_cast<qint64>(pass) * durationNs;
+    return (product + passes - 1) / passes;
+}
+
+qint64 TransitionSchedule::nextFrame(int shownPass, qint64 slot) const {
+    return std::max(slot, dueTime(shownPass + 1));
+}
+
+qint64 TransitionSchedule::slotAfter(qint64 frameSlot, qint64 paintedNs) const {
+    const qint64 next = frameSlot + periodNs;
+    // Behind by more than a frame (a slow frame, a long handler): a new grid from now, rather
+    // than frames rushed out to catch up.
+    return paintedNs > next ? paintedNs : next;
+}
+
 qint64 FXImage::framePeriodNs() const {
     const QScreen* display = screen();
     double rate = display ? display->refreshRate() : 0.0;
@@ -213,7 +240,7 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     const double scale = deviceScale();
     PrepareEffect(effect, deviceSize(), lastSeed_, scale);
     const qint64 durationNs = std::clamp(length, 0, MaxLength) * LengthUnitNs;
-    const qint64 intervalNs = std::max(framePeriodNs(), durationNs / passes);
+    const qint64 periodNs = framePeriodNs();
     const quint64 id = ++transitionId_;
     running_ = true;
     runningEntry_ = entry;
@@ -232,48 +259,53 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     frame.scale = scale;
 
     // The control may be ended, changed or even deleted by a handler that runs while events
-    // are processed between passes.
+    // are processed between frames.
     const QPointer<FXImage> self(this);
     auto stillOurs = [&] { return self && running_ && transitionId_ == id; };
+    // Pass p (1 to passes) is due p / passes of the length after the start. Frames come at the
+    // display's rate, each showing the latest pass that is due, so the transition lasts its
+    // length whatever the grain and the screen; a length of 0 shows the last pass at once.
+    const TransitionSchedule schedule{passes, durationNs, periodNs};
     QElapsedTimer clock;
     clock.start();
-    qint64 next = 0;
+    qint64 slot = 0; // the next frame's moment on the display's grid
     qint64 workNs = 0;
-    int drawn = 0;
+    int shownPass = 0;
+    int frames = 0;
     qint64 lastFrameNs = 0;
     lastPassWorkMs_ = 0;
     lastTransitionMs_ = 0;
     lastFrameIntervalsMs_.clear();
     ++transitionCount_;
     try {
-        for (int pass = 1; pass <= passes && stillOurs(); ++pass) {
-            frame.progress = static_cast<double>(pass) / passes;
-            const qint64 started = clock.nsecsElapsed();
+        while (shownPass < passes && stillOurs()) {
+            const qint64 wake = schedule.nextFrame(shownPass, slot);
+            while (stillOurs() && wake - clock.nsecsElapsed() >= MinWaitNs) {
+                const qint64 remaining = wake - clock.nsecsElapsed();
+                DoEventsAndWait(static_cast<int>((remaining + 999'999) / 1'000'000));
+            }
+            if (!stillOurs())
+                break;
+            const qint64 now = clock.nsecsElapsed();
+            shownPass = std::max(shownPass + 1, schedule.dueAt(now));
+            frame.progress = static_cast<double>(shownPass) / passes;
             DrawEffectFrame(effect, frame);
             frameEmpty_ = false;
             repaint();
             const qint64 painted = clock.nsecsElapsed();
-            workNs += painted - started;
+            workNs += painted - now;
             lastFrameIntervalsMs_.push_back(
                 static_cast<float>(static_cast<double>(painted - lastFrameNs) / 1e6));
             lastFrameNs = painted;
             lastTransitionMs_ = static_cast<double>(painted) / 1e6;
-            ++drawn;
-            next += intervalNs;
-            // Behind schedule by more than a pass (a slow frame, a long handler): start the
-            // schedule afresh instead of rushing the next passes out.
-            if (clock.nsecsElapsed() > next + intervalNs)
-                next = clock.nsecsElapsed();
-            do {
-                const qint64 remaining = next - clock.nsecsElapsed();
-                DoEventsAndWait(remaining >= MinWaitNs
-                                    ? static_cast<int>((remaining + 999'999) / 1'000'000)
-                                    : 0);
-            } while (stillOurs() && next - clock.nsecsElapsed() >= MinWaitNs);
+            ++frames;
+            slot = schedule.slotAfter(wake, painted);
+            DoEvents();
         }
     } catch (...) {
         // A failed frame must not reach the show: the transition simply ends.
     }
+    const int drawn = frames;
     if (!self)
         return;
     if (drawn > 0)

@@ -12,9 +12,10 @@
 // than its design is drawn at the screen's resolution, not enlarged.
 //
 // Timing: a transition of effect e with grain g and length L has ceil(EffectExtent(e) / g)
-// passes (g below 1 counts as 1). It lasts at least L tenths of a second (L from 0 to 100;
-// larger values count as 100) and each pass stays on screen at least one frame period of the
-// display, so it lasts max(L x 100 ms, passes x frame period), evenly spread over the passes.
+// passes, the extent in design pixels (g below 1 counts as 1). It lasts L tenths of a second
+// (L from 0 to 100; larger values count as 100) on any screen and at any grain: pass p is due
+// p / passes of the length after the start, and each painted frame, at most one per frame of
+// the display, shows the latest pass that is due. A length of 0 shows the last pass at once.
 #include "platform/stage_fit.h"
 
 #include <QColor>
@@ -25,6 +26,23 @@
 #include <vector>
 
 namespace pelorix {
+
+// When a transition's passes are due and when its frames are painted (all times from its
+// start, in nanoseconds). Pure, for tests.
+struct TransitionSchedule {
+    int passes = 0;
+    qint64 durationNs = 0;
+    qint64 periodNs = 0; // the display's frame period
+    // The latest pass due at this moment (0 before the first, `passes` from the end on).
+    int dueAt(qint64 elapsedNs) const;
+    // The moment pass `pass` falls due.
+    qint64 dueTime(int pass) const;
+    // When the frame after the one showing `shownPass` is painted: at the next frame slot, or
+    // later if no further pass is due by then.
+    qint64 nextFrame(int shownPass, qint64 slot) const;
+    // The frame slot after one planned for `frameSlot` and painted at `paintedNs`.
+    qint64 slotAfter(qint64 frameSlot, qint64 paintedNs) const;
+};
 
 class FXImage : public QWidget {
     Q_OBJECT

@@ -142,6 +142,8 @@ class FXImageTest : public QObject {
     void grainSetsPassCount();
     void lengthSetsDuration_data();
     void lengthSetsDuration();
+    void scheduleShowsLatestDuePass_data();
+    void scheduleShowsLatestDuePass();
     void showAndRemoveSequence();
     void loadingIntoVisibleControlWaitsForShowing();
     void stoppedControlShowsAtOnce();
@@ -334,34 +336,39 @@ void FXImageTest::grainSetsPassCount() {
     const int expected = (extent + step - 1) / step;
     FXImage* control = addControl(size, small_);
     control->setEntryGrain(grain);
+    // A second for at most 48 passes: each one falls due after the display's next frame, so
+    // each is a painted frame of its own, unless a busy machine makes a frame late and the
+    // next shows two passes at once.
+    control->setEntryLength(10);
     PaintCounter counter;
     control->installEventFilter(&counter);
     control->setVisibleProperty(true);
     QCOMPARE(control->lastPassCount(), expected);
-    // Each pass is a painted frame (the start and the end may add one each).
-    QVERIFY2(counter.paints >= expected, qPrintable(QString::number(counter.paints)));
-    QVERIFY(counter.paints <= expected + 3);
+    const QString frames = QString("%1 frames, %2 paints for %3 passes")
+                               .arg(control->lastFrameCount())
+                               .arg(counter.paints)
+                               .arg(expected);
+    QVERIFY2(control->lastFrameCount() <= expected, qPrintable(frames));
+    QVERIFY2(control->lastFrameCount() >= (expected + 1) / 2, qPrintable(frames));
+    // Each frame is one paint (the start and the end may add one each).
+    QVERIFY2(counter.paints <= control->lastFrameCount() + 3, qPrintable(frames));
     control->removeEventFilter(&counter);
 }
 
 void FXImageTest::lengthSetsDuration_data() {
     QTest::addColumn<int>("grain");
     QTest::addColumn<int>("length");
-    QTest::addColumn<int>("minimumMs");
     const int extent = EffectExtent(LeftToRight, FullSize);
-    const auto framesMs = [&](int grain) {
-        return static_cast<int>(std::ceil(extent / double(grain)) * 1000.0 / 60.0);
-    };
-    // Few passes: the length decides; many passes: one frame period each.
-    QTest::newRow("length 5, 4 passes") << (extent + 3) / 4 << 5 << 500;
-    QTest::newRow("length 0, 20 passes") << (extent + 19) / 20 << 0 << framesMs((extent + 19) / 20);
-    QTest::newRow("length 1, 30 passes") << (extent + 29) / 30 << 1 << framesMs((extent + 29) / 30);
+    // Whatever the number of passes, the length decides.
+    QTest::newRow("length 5, 4 passes") << (extent + 3) / 4 << 5;
+    QTest::newRow("length 5, one pass per pixel") << 1 << 5;
+    QTest::newRow("length 10, 2 pixels a pass") << 2 << 10;
+    QTest::newRow("length 0: at once") << 1 << 0;
 }
 
 void FXImageTest::lengthSetsDuration() {
     QFETCH(int, grain);
     QFETCH(int, length);
-    QFETCH(int, minimumMs);
     FXImage* control = addControl(FullSize, full_);
     control->setEntryGrain(grain);
     control->setEntryLength(length);
@@ -369,9 +376,70 @@ void FXImageTest::lengthSetsDuration() {
     clock.start();
     control->setVisibleProperty(true);
     const qint64 took = clock.elapsed();
-    const QString why = QString("%1 ms, at least %2").arg(took).arg(minimumMs);
-    QVERIFY2(took >= minimumMs * 95 / 100, qPrintable(why));
-    QVERIFY2(took < minimumMs * 2 + 300, qPrintable(why));
+    const int lengthMs = length * 100;
+    const QString why = QString("%1 ms for a length of %2 ms, %3 frames")
+                            .arg(took)
+                            .arg(lengthMs)
+                            .arg(control->lastFrameCount());
+    QVERIFY2(control->lastTransitionMs() >= lengthMs * 0.95, qPrintable(why));
+    // Generous: the machine may be busy; a frame per pass would take far longer.
+    QVERIFY2(took < lengthMs + 400, qPrintable(why));
+    // At most one frame per display frame (60 a second here), however many passes are due.
+    QVERIFY2(control->lastFrameCount() <= lengthMs * 60 / 1000 + 3, qPrintable(why));
+    if (length == 0)
+        QCOMPARE(control->lastFrameCount(), 1);
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
+}
+
+void FXImageTest::scheduleShowsLatestDuePass_data() {
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<int>("lengthMs");
+    QTest::addColumn<int>("paintMs"); // how long each frame takes to draw and paint
+    QTest::addColumn<int>("frames");  // how many frames, or -1: one per display frame
+    QTest::newRow("title strip, 221 passes in 1 s") << 221 << 1000 << 2 << -1;
+    QTest::newRow("title exit, 200 passes in 0.1 s") << 200 << 100 << 2 << -1;
+    QTest::newRow("4 passes in 0.5 s: one frame each") << 4 << 500 << 2 << 4;
+    QTest::newRow("length 0: the last pass at once") << 50 << 0 << 2 << 1;
+    QTest::newRow("slow frames skip passes") << 400 << 1000 << 40 << -1;
+}
+
+// The schedule alone: a simulated display, each frame shows the pass due at its moment.
+void FXImageTest::scheduleShowsLatestDuePass() {
+    QFETCH(int, passes);
+    QFETCH(int, lengthMs);
+    QFETCH(int, paintMs);
+    QFETCH(int, frames);
+    constexpr qint64 Period = 16'666'667;
+    const qint64 length = qint64(lengthMs) * 1'000'000;
+    const TransitionSchedule schedule{passes, length, Period};
+    qint64 slot = 0;
+    int shown = 0;
+    int painted = 0;
+    qint64 at = 0;
+    QList<qint64> moments;
+    while (shown < passes && painted < 10000) {
+        const qint64 wake = schedule.nextFrame(shown, slot);
+        QVERIFY(wake >= at);
+        const int due = std::max(shown + 1, schedule.dueAt(wake));
+        QVERIFY(due > shown);
+        QCOMPARE(due, std::min(passes, std::max(shown + 1, schedule.dueAt(wake))));
+        shown = due;
+        at = wake + qint64(paintMs) * 1'000'000;
+        moments << wake;
+        slot = schedule.slotAfter(wake, at);
+        ++painted;
+    }
+    QCOMPARE(shown, passes);
+    // The last pass shows at the length's end, give or take a frame and a paint.
+    QVERIFY(moments.last() >= length - Period);
+    QVERIFY(at <= length + Period + qint64(paintMs) * 2'000'000);
+    if (frames >= 0) {
+        QCOMPARE(painted, frames);
+    } else {
+        const qint64 frameTime = std::max<qint64>(Period, qint64(paintMs) * 1'000'000);
+        QVERIFY2(painted <= length / frameTime + 2, qPrintable(QString::number(painted)));
+        QVERIFY2(painted >= length / frameTime - 2, qPrintable(QString::number(painted)));
+    }
 }
 
 // The order in which the show prepares, shows and removes a full picture.
