@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "show/frm_get_pwd.h"
 #include "show/input_grab.h"
+#include "show/monitor_covers.h"
 #include "show/picture_script.h"
 #include "show/show_protection.h"
 #include "startup/globals.h"
@@ -133,9 +134,12 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
                 });
     }
 
-    // Inside the daemon's window the daemon locks the screen.
+    // Inside the daemon's window the daemon locks the screen. Every other monitor goes black,
+    // protected (with the protection's covers) or not.
     if (Protected() && !embedded_)
         protection_ = std::make_unique<ShowProtection>(this);
+    else if (!embedded_)
+        covers_ = std::make_unique<MonitorCovers>(this);
 
     Guarded([this] { Form_Load(); });
 }
@@ -143,6 +147,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
 FrmSave::~FrmSave() {
     if (protection_)
         protection_->stop();
+    if (covers_)
+        covers_->stop();
 }
 
 FXImage* FrmSave::fxImage(int number) const {
@@ -249,6 +255,8 @@ void FrmSave::showEvent(QShowEvent* e) {
     Guarded([this] {
         if (protection_)
             protection_->start();
+        if (covers_)
+            covers_->start();
         if (!embedded_) {
             activateWindow();
             raise();
@@ -627,6 +635,8 @@ void FrmSave::closeEvent(QCloseEvent* e) {
     closed_ = true;
     if (protection_)
         protection_->stop();
+    if (covers_)
+        covers_->stop();
     Form::closeEvent(e);
 }
 

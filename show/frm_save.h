@@ -17,6 +17,7 @@ class QCloseEvent;
 namespace pelorix {
 
 class FXImage;
+class MonitorCovers;
 class ShowProtection;
 
 class FrmSave : public Form {
@@ -120,6 +121,8 @@ class FrmSave : public Form {
     QSize designWindow_;
     bool placed_ = false;
     std::unique_ptr<ShowProtection> protection_;
+    std::unique_ptr<MonitorCovers> covers_; // an unprotected show's
+
     std::function<void(const QString&)> trace_;
     int pictureStep_ = 0;
     bool loopStarted_ = false;
