@@ -15,8 +15,10 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 namespace pelorix {
 
@@ -25,8 +27,8 @@ namespace {
 constexpr int MaxLength = 100;               // tenths of a second
 constexpr qint64 LengthUnitNs = 100'000'000; // one tenth of a second
 constexpr double FallbackRefreshRate = 60.0;
-// A transition never waits for less than this; below it a wait is not worth a sleep.
-constexpr qint64 MinWaitNs = 500'000;
+// The last part of a wait for a frame's moment, slept through without handling events.
+constexpr qint64 FineWaitNs = 2'000'000;
 
 int MouseButtonBits(Qt::MouseButtons buttons) {
     int bits = 0;
@@ -242,21 +244,25 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     const qint64 durationNs = std::clamp(length, 0, MaxLength) * LengthUnitNs;
     const qint64 periodNs = framePeriodNs();
     const quint64 id = ++transitionId_;
+    const bool wasShowing = !shown_.isNull();
     running_ = true;
     runningEntry_ = entry;
     runningSource_ = source;
-    if (entry)
-        clearAtOnce();
-    else
-        copyIntoFrame(source);
+    runningEffect_ = effect;
+    progress_ = 0;
     shown_ = QImage();
-
-    EffectFrame frame;
-    frame.picture = &source;
-    frame.target = &frame_;
-    frame.phase = entry ? EffectPhase::Entry : EffectPhase::Exit;
-    frame.seed = lastSeed_;
-    frame.scale = scale;
+    // Over the window's own colour with nothing beneath, an opaque picture's frames are opaque
+    // too: they are drawn straight into the window, without a frame buffer or blending.
+    opaqueFrames_ = overBackdrop() && source.format() == QImage::Format_RGB32;
+    setAttribute(Qt::WA_OpaquePaintEvent, opaqueFrames_);
+    if (!opaqueFrames_) {
+        // The frame buffer holds the frame, blended over what lies beneath.
+        frame_ = QImage(deviceSize(), QImage::Format_ARGB32_Premultiplied);
+        drawFrame(frame_, frame_.rect());
+    }
+    // An entry starts from nothing: a picture shown before goes at once.
+    if (entry && wasShowing)
+        repaint();
 
     // The control may be ended, changed or even deleted by a handler that runs while events
     // are processed between frames.
@@ -268,50 +274,155 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     const TransitionSchedule schedule{passes, durationNs, periodNs};
     QElapsedTimer clock;
     clock.start();
+    // Waits until a moment of the transition, handling events meanwhile. The event loop's
+    // timers count whole milliseconds and often wake a millisecond or two late, so they wait
+    // to within two milliseconds of the moment; a plain sleep (precise to a few tens of
+    // microseconds, and too short to keep an event waiting) does the rest.
+    auto waitUntil = [&](qint64 moment) {
+        while (stillOurs() && moment - clock.nsecsElapsed() >= FineWaitNs) {
+            const qint64 coarse = moment - clock.nsecsElapsed() - FineWaitNs;
+            DoEventsAndWait(std::max<int>(1, static_cast<int>(coarse / 1'000'000)));
+        }
+        const qint64 rest = moment - clock.nsecsElapsed();
+        if (stillOurs() && rest > 0)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
+    };
+    // A frame is drawn ahead of its moment by as long as the last few took, and goes on the
+    // screen at its moment: the frames keep the display's pace however long each one draws.
+    DrawTimes drawTimes;
     qint64 slot = 0; // the next frame's moment on the display's grid
     qint64 workNs = 0;
     int shownPass = 0;
     int frames = 0;
     qint64 lastFrameNs = 0;
+    effectNs_ = 0;
     lastPassWorkMs_ = 0;
+    lastPassEffectMs_ = 0;
     lastTransitionMs_ = 0;
     lastFrameIntervalsMs_.clear();
     ++transitionCount_;
     try {
         while (shownPass < passes && stillOurs()) {
-            const qint64 wake = schedule.nextFrame(shownPass, slot);
-            while (stillOurs() && wake - clock.nsecsElapsed() >= MinWaitNs) {
-                const qint64 remaining = wake - clock.nsecsElapsed();
-                DoEventsAndWait(static_cast<int>((remaining + 999'999) / 1'000'000));
-            }
+            const qint64 moment = schedule.nextFrame(shownPass, slot);
+            waitUntil(moment - drawTimes.lead(periodNs));
             if (!stillOurs())
                 break;
-            const qint64 now = clock.nsecsElapsed();
-            shownPass = std::max(shownPass + 1, schedule.dueAt(now));
-            frame.progress = static_cast<double>(shownPass) / passes;
-            DrawEffectFrame(effect, frame);
-            frameEmpty_ = false;
-            repaint();
+            const qint64 started = clock.nsecsElapsed();
+            // The latest pass due when the frame goes on the screen.
+            shownPass = std::max(shownPass + 1, schedule.dueAt(std::max(moment, started)));
+            prepareProgress(static_cast<double>(shownPass) / passes);
+            const qint64 drawn = clock.nsecsElapsed();
+            drawTimes.add(drawn - started);
+            waitUntil(moment);
+            if (!stillOurs())
+                break;
+            const qint64 presenting = clock.nsecsElapsed();
+            presentProgress();
             const qint64 painted = clock.nsecsElapsed();
-            workNs += painted - now;
+            workNs += (drawn - started) + (painted - presenting);
             lastFrameIntervalsMs_.push_back(
                 static_cast<float>(static_cast<double>(painted - lastFrameNs) / 1e6));
             lastFrameNs = painted;
             lastTransitionMs_ = static_cast<double>(painted) / 1e6;
             ++frames;
-            slot = schedule.slotAfter(wake, painted);
+            slot = schedule.slotAfter(moment, painted);
             DoEvents();
         }
     } catch (...) {
         // A failed frame must not reach the show: the transition simply ends.
     }
-    const int drawn = frames;
     if (!self)
         return;
-    if (drawn > 0)
-        lastPassWorkMs_ = static_cast<double>(workNs) / drawn / 1e6;
+    if (frames > 0) {
+        lastPassWorkMs_ = static_cast<double>(workNs) / frames / 1e6;
+        lastPassEffectMs_ = static_cast<double>(effectNs_) / frames / 1e6;
+    }
     if (stillOurs())
+        finishTransition();
+}
+
+void FXImage::prepareProgress(double progress) {
+    EffectFrame frame = frameAt(progress);
+    const QRegion change = EffectChange(runningEffect_, frame, progress_);
+    progress_ = progress;
+    pendingChange_ = change;
+    pendingInStore_ = false;
+    if (change.isEmpty())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    if (!opaqueFrames_) {
+        for (const QRect& part : change)
+            drawFrame(frame_, part);
+    } else {
+        pendingInStore_ = drawIntoStore(change);
+    }
+    effectNs_ += clock.nsecsElapsed();
+}
+
+void FXImage::presentProgress() {
+    const QRegion change = pendingChange_;
+    pendingChange_ = QRegion();
+    if (change.isEmpty())
+        return;
+    if (pendingInStore_) {
+        pendingInStore_ = false;
+        if (presentStore(change))
+            return;
+    }
+    // Only what changed is painted, in the control's own (logical) pixels.
+    repaint(toLogical(change));
+}
+
+void FXImage::DrawTimes::add(qint64 ns) {
+    times[next] = ns;
+    next = (next + 1) % times.size();
+    count = std::min(count + 1, times.size());
+}
+
+qint64 FXImage::DrawTimes::lead(qint64 periodNs) const {
+    qint64 longest = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        longest = std::max(longest, times[i]);
+    // A little more than the longest of the last frames, and never a frame or more.
+    return std::clamp<qint64>(longest + 500'000, 1'000'000, periodNs - 1'000'000);
+}
+
+EffectFrame FXImage::frameAt(double progress) const {
+    EffectFrame frame;
+    frame.picture = &runningSource_;
+    frame.phase = runningEntry_ ? EffectPhase::Entry : EffectPhase::Exit;
+    frame.progress = progress;
+    frame.seed = lastSeed_;
+    frame.scale = deviceScale();
+    frame.empty = opaqueFrames_ ? backdrop_.rgba() : 0u;
+    return frame;
+}
+
+void FXImage::drawFrame(QImage& target, QRect clip) const {
+    EffectFrame frame = frameAt(progress_);
+    frame.target = &target;
+    frame.clip = clip;
+    DrawEffectFrame(runningEffect_, frame);
+}
+
+void FXImage::finishTransition() {
+    // Ended early by a failed frame: the end state, at once.
+    if (progress_ < 1.0) {
         endTransition();
+        return;
+    }
+    // The last frame on the screen is the end state already.
+    running_ = false;
+    ++transitionId_;
+    frame_ = QImage();
+    if (runningEntry_)
+        shown_ = runningSource_;
+    setAttribute(Qt::WA_OpaquePaintEvent, runningEntry_ && shown_.format() == QImage::Format_RGB32);
+    runningSource_ = QImage();
+    // From a blended frame to the resting picture (or to nothing): Qt paints it so.
+    if (!opaqueFrames_)
+        repaint();
 }
 
 void FXImage::endTransition() {
@@ -319,6 +430,7 @@ void FXImage::endTransition() {
         return;
     running_ = false;
     ++transitionId_;
+    frame_ = QImage();
     const QImage source = runningSource_;
     runningSource_ = QImage();
     if (runningEntry_)
@@ -327,64 +439,51 @@ void FXImage::endTransition() {
         clearAtOnce();
 }
 
-void FXImage::copyIntoFrame(const QImage& picture) {
-    if (picture.isNull()) {
-        clearAtOnce();
-        return;
-    }
-    if (frame_.size() != deviceSize() || frame_.format() != QImage::Format_ARGB32_Premultiplied)
-        frame_ = QImage(deviceSize(), QImage::Format_ARGB32_Premultiplied);
-    // RGB32 pixels are opaque ARGB32_Premultiplied ones.
-    const bool sameLayout =
-        picture.format() == frame_.format() || picture.format() == QImage::Format_RGB32;
-    if (picture.size() == frame_.size() && sameLayout &&
-        picture.bytesPerLine() == frame_.bytesPerLine()) {
-        std::memcpy(frame_.bits(), picture.constBits(), static_cast<size_t>(frame_.sizeInBytes()));
-    } else {
-        frame_.fill(Qt::transparent);
-        QPainter painter(&frame_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, picture);
-    }
-    frameEmpty_ = false;
-}
-
 void FXImage::showAtOnce(const QImage& picture) {
     if (picture.isNull()) {
         clearAtOnce();
         return;
     }
-    copyIntoFrame(picture);
     shown_ = picture;
+    setAttribute(Qt::WA_OpaquePaintEvent, shown_.format() == QImage::Format_RGB32);
     repaint();
 }
 
-void FXImage::clearFrame() {
-    if (frame_.size() != deviceSize() || frame_.format() != QImage::Format_ARGB32_Premultiplied)
-        frame_ = QImage(deviceSize(), QImage::Format_ARGB32_Premultiplied);
-    frame_.fill(Qt::transparent);
-}
-
 void FXImage::clearAtOnce() {
-    clearFrame();
-    const bool wasEmpty = frameEmpty_;
-    frameEmpty_ = true;
+    const bool wasShowing = !shown_.isNull();
     shown_ = QImage();
-    if (!wasEmpty)
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // What lies beneath is painted again where the picture was.
+    if (wasShowing)
         repaint();
 }
 
-void FXImage::paintEvent(QPaintEvent* event) {
-    Guarded([&] {
-        if (frameEmpty_ || frame_.isNull())
-            return;
-        QPainter painter(this);
-        const QRect area = event->rect();
-        const qreal ratio = devicePixelRatioF();
-        const QRectF source(area.x() * ratio, area.y() * ratio, area.width() * ratio,
-                            area.height() * ratio);
-        painter.drawImage(QRectF(area), frame_, source);
-    });
+bool FXImage::overBackdrop() const {
+    return backdrop_.isValid() && backdrop_.alpha() == 255 && parentWidget() &&
+           !siblingShowsIn(geometry(), false);
+}
+
+bool FXImage::siblingShowsIn(const QRect& area, bool above) const {
+    if (!parentWidget())
+        return false;
+    // The parent's children are in stacking order, the lowest first.
+    bool pastThis = false;
+    for (QObject* child : parentWidget()->children()) {
+        if (child == this) {
+            if (!above)
+                return false;
+            pastThis = true;
+            continue;
+        }
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (pastThis != above || !widget || widget->isWindow() || widget->isHidden() ||
+            !widget->geometry().intersects(area))
+            continue;
+        const auto* image = qobject_cast<FXImage*>(widget);
+        if (!image || image->showsSomething())
+            return true;
+    }
+    return false;
 }
 
 void FXImage::mouseMoveEvent(QMouseEvent* event) {
@@ -407,7 +506,7 @@ void FXImage::resizeEvent(QResizeEvent* event) {
         QWidget::resizeEvent(event);
         // A hidden control gets its first resize only when it is shown: nothing to redo then.
         const bool refit = !pictureFile_.isEmpty() && picture_.size() != deviceSize();
-        if (!refit && frame_.size() == deviceSize())
+        if (!refit && (shown_.isNull() || shown_.size() == deviceSize()))
             return;
         endTransition();
         // The picture is kept at the control's size: fit it again from its file.

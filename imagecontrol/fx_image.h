@@ -3,8 +3,10 @@
 // shows or removes it with a transition that runs inside the property change or Refresh that
 // starts it, one painted frame per pass, with pending events handled between passes.
 //
-// The control paints only its frame buffer, with alpha: wherever a transition has not yet
-// covered (or has uncovered) its area, the window and the controls beneath show through.
+// Wherever a transition has not yet covered (or has uncovered) the control's area, the window
+// and the controls beneath show through. Over the window's own colour with nothing beneath (the
+// window says which colour it is, setBackdrop) an opaque picture's frames are opaque: they are
+// drawn straight into the window, only where they changed.
 //
 // Design pixels: the program places and sizes the control, sets its grains and hears its mouse
 // movements in the pixels of the window's design; a stage map (set by the window) says where
@@ -16,14 +18,19 @@
 // (L from 0 to 100; larger values count as 100) on any screen and at any grain: pass p is due
 // p / passes of the length after the start, and each painted frame, at most one per frame of
 // the display, shows the latest pass that is due. A length of 0 shows the last pass at once.
+#include "imagecontrol/effects/effect.h"
 #include "platform/stage_fit.h"
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace pelorix {
 
@@ -131,8 +138,13 @@ class FXImage : public QWidget {
     // Transitions run since the control was made (those with passes).
     quint64 transitionCount() const { return transitionCount_; }
     bool transitionRunning() const { return running_; }
-    // The picture as currently drawn (transparent where nothing is shown).
-    const QImage& frameBuffer() const { return frame_; }
+    // The picture as currently drawn (transparent where nothing is shown), for tests.
+    QImage frameBuffer() const;
+    // The colour of the window beneath the controls (invalid: not known).
+    void setBackdrop(QColor colour) { backdrop_ = colour; }
+    // Of the last transition's frames, the mean time spent drawing the effect, a part of
+    // lastPassWorkMs(); the rest is painting.
+    double lastPassEffectMs() const { return lastPassEffectMs_; }
 
   signals:
     // button, shift, x, y in pixels from the control's top-left corner.
@@ -145,12 +157,39 @@ class FXImage : public QWidget {
 
   private:
     void runTransition(int effect, int grain, int length, bool entry);
+    // Draws the running transition at `progress` where it changed, then puts it on the
+    // screen: drawn into the window's image beforehand where it can be, else painted then.
+    void prepareProgress(double progress);
+    void presentProgress();
+    bool drawIntoStore(const QRegion& change);
+    bool presentStore(const QRegion& change);
+    QRect toLogical(const QRect& device) const;
+    QRegion toLogical(const QRegion& device) const;
+    // How long the last frames took to draw.
+    struct DrawTimes {
+        std::array<qint64, 8> times{};
+        std::size_t next = 0;
+        std::size_t count = 0;
+        void add(qint64 ns);
+        qint64 lead(qint64 periodNs) const;
+    };
+    EffectFrame frameAt(double progress) const;
+    // The running transition's current frame, within `clip` of `target` (device pixels).
+    void drawFrame(QImage& target, QRect clip) const;
+    void finishTransition();
     // Ends a running transition in its end state, painted at once.
     void endTransition();
     void showAtOnce(const QImage& picture);
     void clearAtOnce();
-    void copyIntoFrame(const QImage& picture);
-    void clearFrame();
+    bool showsSomething() const { return running_ || !shown_.isNull(); }
+    // Nothing but the window's own colour lies beneath the control.
+    bool overBackdrop() const;
+    // A visible sibling above (or beneath) the control shows something in `area` (the
+    // parent's pixels).
+    bool siblingShowsIn(const QRect& area, bool above) const;
+    void paintTransition(QPainter& painter, const QRegion& region);
+    bool drawIntoDevice(QPainter& painter, const QRegion& region);
+    QRect toDevice(const QRect& logical) const;
     void placeOnStage();
     QImage loadPicture() const;
     double deviceScale() const;
@@ -161,9 +200,9 @@ class FXImage : public QWidget {
     QPoint designPosition_;
     QString pictureFile_;
     QImage picture_; // RGB32 or ARGB32_Premultiplied, the control's device size
-    QImage shown_;   // the picture the frame buffer shows, kept for its exit
-    QImage frame_;
-    bool frameEmpty_ = true;
+    QImage shown_;   // the picture shown at rest (null: none), kept for its exit
+    QImage frame_;   // a blended transition's frame; else only where painting needs one
+    QColor backdrop_;
     int entryEffect_ = 0, exitEffect_ = 0, entryGrain_ = 1, exitGrain_ = 1;
     int entryLength_ = 0, exitLength_ = 0;
     bool effectSwitch_ = true, exitSwitch1_ = false, exitSwitch2_ = false;
@@ -179,6 +218,13 @@ class FXImage : public QWidget {
     quint64 transitionCount_ = 0;
     bool running_ = false;
     bool runningEntry_ = false;
+    int runningEffect_ = 0;
+    double progress_ = 0;       // of the running transition, as on the screen
+    bool opaqueFrames_ = false; // the running transition draws opaque frames into the window
+    qint64 effectNs_ = 0;       // drawing the effect, over the running transition
+    QRegion pendingChange_;     // drawn, not yet on the screen (device pixels)
+    bool pendingInStore_ = false;
+    double lastPassEffectMs_ = 0;
     quint64 transitionId_ = 0; // changes when a transition starts or is ended from outside
     QImage runningSource_;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -168,15 +169,19 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void Form::paintEvent(QPaintEvent*) {
+void Form::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), backColor_);
+    const QRect area = event->rect();
+    p.fillRect(area, backColor_);
     if (!layer_.isNull())
-        p.drawImage(0, 0, layer_);
+        p.drawImage(area.topLeft(), layer_, area);
 }
 
 void Form::resizeEvent(QResizeEvent* event) {
-    ensureLayer();
+    // The drawing layer exists only once something is drawn on it (a full-screen window draws
+    // nothing, and a 4K layer would be 33 MB); then it grows with the form.
+    if (!layer_.isNull())
+        ensureLayer();
     QDialog::resizeEvent(event);
 }
 

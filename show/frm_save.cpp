@@ -112,6 +112,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
         image->setHaltSwitch(d.halt);
         image->setMouseTracking(true);
         image->setCursor(Qt::BlankCursor);
+        // The window beneath is black: over it the pictures need no blending.
+        image->setBackdrop(Qt::black);
         if (probe)
             image->installEventFilter(probe);
         images_[i] = image;
@@ -482,12 +484,13 @@ void FrmSave::traceTransition(int n, quint64 before) const {
     for (float ms : image.lastFrameIntervalsMs())
         intervals << QString::number(ms, 'f', 2);
     TraceMoment(qPrintable(QStringLiteral("transition %1 passes %2 frames %3 took %4 ms "
-                                          "work %5 ms intervals %6")
+                                          "work %5 ms effect %6 ms intervals %7")
                                .arg(n)
                                .arg(image.lastPassCount())
                                .arg(image.lastFrameCount())
                                .arg(image.lastTransitionMs(), 0, 'f', 1)
                                .arg(image.lastPassWorkMs(), 0, 'f', 3)
+                               .arg(image.lastPassEffectMs(), 0, 'f', 3)
                                .arg(intervals.join(QLatin1Char(',')))));
 }
 

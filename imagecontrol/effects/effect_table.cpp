@@ -2,6 +2,7 @@
 // and travel distance. DrawEffectFrame, EffectExtent and friends only look things up here.
 #include "imagecontrol/effects/effect.h"
 #include "imagecontrol/effects/effect_families.h"
+#include "imagecontrol/effects/parallel_rows.h"
 #include "imagecontrol/effects/raster_ops.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ struct Effect {
     Orientation orientation{};
     bool reverse = false;
     bool random = false;
-    MotionFunction motion = nullptr;
+    MotionPlanner motion = nullptr;
     int variant = 0;
 };
 
@@ -68,7 +69,7 @@ constexpr Effect Reversed(RankPrototype rank, Orientation o, Travel travel) {
 constexpr Effect Random(RankPrototype rank, Orientation o, Travel travel) {
     return {Kind::Ranked, travel, rank, o, false, true, nullptr, 0};
 }
-constexpr Effect Moving(MotionFunction motion, int variant, Travel travel) {
+constexpr Effect Moving(MotionPlanner motion, int variant, Travel travel) {
     return {Kind::Moving, travel, nullptr, N, false, false, motion, variant};
 }
 
@@ -85,10 +86,10 @@ const std::array<Effect, 114> Effects = {
     Ranked(RankWipeOut, N, TR::HalfWidth),             // 6 Horz Wipe Out
     Reversed(RankWipeOut, T, TR::HalfHeight),          // 7 Vert Wipe In
     Ranked(RankWipeOut, T, TR::HalfHeight),            // 8 Vert Wipe Out
-    Moving(DrawSlide, Up, TR::Height),                 // 9 Slide Up
-    Moving(DrawSlide, Down, TR::Height),               // 10 Slide Down
-    Moving(DrawPush, Up, TR::Height),                  // 11 Push Up
-    Moving(DrawPush, Down, TR::Height),                // 12 Push Down
+    Moving(PlanSlide, Up, TR::Height),                 // 9 Slide Up
+    Moving(PlanSlide, Down, TR::Height),               // 10 Slide Down
+    Moving(PlanPush, Up, TR::Height),                  // 11 Push Up
+    Moving(PlanPush, Down, TR::Height),                // 12 Push Down
     Ranked(RankDiagonal, N, TR::Diagonal),             // 13 Diag TL-BR
     Ranked(RankDiagonal, FY, TR::Diagonal),            // 14 Diag BL-TR
     Ranked(RankDiagonal, FX, TR::Diagonal),            // 15 Diag TR-BL
@@ -100,8 +101,8 @@ const std::array<Effect, 114> Effects = {
     Ranked(RankDiamond, N, TR::HalfDiagonal),          // 21 Diag Quad
     Ranked(RankCircle, N, TR::HalfDiagonal),           // 22 Explode
     Reversed(RankCircle, N, TR::HalfDiagonal),         // 23 Implode
-    Moving(DrawZoomOut, 0, TR::HalfLongest),           // 24 Zoom Out
-    Moving(DrawZoomIn, 0, TR::HalfLongest),            // 25 Zoom In
+    Moving(PlanZoomOut, 0, TR::HalfLongest),           // 24 Zoom Out
+    Moving(PlanZoomIn, 0, TR::HalfLongest),            // 25 Zoom In
     Ranked(RankCornersOut, N, TR::HalfLongest),        // 26 Corners Out
     Ranked(RankInterlace, N, TR::Width),               // 27 Horz Interlace
     Ranked(RankInterlace, T, TR::Height),              // 28 Vert Interlace
@@ -122,16 +123,16 @@ const std::array<Effect, 114> Effects = {
     Ranked(RankKaleidoscope, N, TR::HalfDiagonal),     // 43 Kaliedescope
     Ranked(RankBoxOut, N, TR::HalfLongest),            // 44 Dble Wipe Out
     Reversed(RankBoxOut, N, TR::HalfLongest),          // 45 Dble Wipe In
-    Moving(DrawSquash, 0, TR::HalfHeight),             // 46 Vert Squash
-    Moving(DrawPull, 0, TR::HalfHeight),               // 47 Vert Pull
-    Moving(DrawSquash, 1, TR::HalfWidth),              // 48 Horiz Squash
-    Moving(DrawPull, 1, TR::HalfWidth),                // 49 Horiz Pull
+    Moving(PlanSquash, 0, TR::HalfHeight),             // 46 Vert Squash
+    Moving(PlanPull, 0, TR::HalfHeight),               // 47 Vert Pull
+    Moving(PlanSquash, 1, TR::HalfWidth),              // 48 Horiz Squash
+    Moving(PlanPull, 1, TR::HalfWidth),                // 49 Horiz Pull
     Random(RankDrip, N, TR::Height),                   // 50 Drip
     Instant(),                                         // 51 No Effect
-    Moving(DrawSlide, Left, TR::Width),                // 52 Slide Left
-    Moving(DrawSlide, Right, TR::Width),               // 53 Slide Right
-    Moving(DrawPush, Left, TR::Width),                 // 54 Push Left
-    Moving(DrawPush, Right, TR::Width),                // 55 Push Right
+    Moving(PlanSlide, Left, TR::Width),                // 52 Slide Left
+    Moving(PlanSlide, Right, TR::Width),               // 53 Slide Right
+    Moving(PlanPush, Left, TR::Width),                 // 54 Push Left
+    Moving(PlanPush, Right, TR::Width),                // 55 Push Right
     Ranked(RankChevron, FY, TR::Height),               // 56 Dbl Diag Up
     Ranked(RankChevron, N, TR::Height),                // 57 Dbl Diag Down
     Ranked(RankChevron, TFX, TR::Width),               // 58 Dbl Diag Left
@@ -152,20 +153,20 @@ const std::array<Effect, 114> Effects = {
     Reversed(RankSemicirclesIn, N, TR::HalfDiagonal),  // 73 Semicircle Out
     Ranked(RankDoubleClock, N, TR::HalfLongest),       // 74 Dbl Clockwise
     Ranked(RankQuadCircles, N, TR::HalfLongest),       // 75 Circular Quad
-    Moving(DrawDiagonalSlide, 0, TR::Longest),         // 76 Diag Slide TL-BR
-    Moving(DrawDiagonalSlide, 1, TR::Longest),         // 77 Diag Slide TR-BL
-    Moving(DrawDiagonalSlide, 2, TR::Longest),         // 78 Diag Slide BL-TR
-    Moving(DrawDiagonalSlide, 3, TR::Longest),         // 79 Diag Slide BR-TL
-    Moving(DrawDoubleSlide, 0, TR::HalfWidth),         // 80 Horz Double Slide
-    Moving(DrawDoubleSlide, 1, TR::HalfHeight),        // 81 Vert Double Slide
-    Moving(DrawRotate, 0, TR::Width),                  // 82 Rotate From Left
-    Moving(DrawRotate, 1, TR::Width),                  // 83 Rotate From Right
-    Moving(DrawRotate, 2, TR::Height),                 // 84 Rotate From Top
-    Moving(DrawRotate, 3, TR::Height),                 // 85 Rotate From Bottom
-    Moving(DrawCentreStretch, 0, TR::HalfHeight),      // 86 Horiz Ctr Stretch
-    Moving(DrawCentreStretch, 1, TR::HalfWidth),       // 87 Vert Ctr Stretch
-    Moving(DrawCentreStretch, 0, TR::HalfHeight),      // 88 Horiz Ctr Stretch
-    Moving(DrawStretchToCentre, 0, TR::HalfHeight),    // 89 Vert Stretch To Ctr
+    Moving(PlanDiagonalSlide, 0, TR::Longest),         // 76 Diag Slide TL-BR
+    Moving(PlanDiagonalSlide, 1, TR::Longest),         // 77 Diag Slide TR-BL
+    Moving(PlanDiagonalSlide, 2, TR::Longest),         // 78 Diag Slide BL-TR
+    Moving(PlanDiagonalSlide, 3, TR::Longest),         // 79 Diag Slide BR-TL
+    Moving(PlanDoubleSlide, 0, TR::HalfWidth),         // 80 Horz Double Slide
+    Moving(PlanDoubleSlide, 1, TR::HalfHeight),        // 81 Vert Double Slide
+    Moving(PlanRotate, 0, TR::Width),                  // 82 Rotate From Left
+    Moving(PlanRotate, 1, TR::Width),                  // 83 Rotate From Right
+    Moving(PlanRotate, 2, TR::Height),                 // 84 Rotate From Top
+    Moving(PlanRotate, 3, TR::Height),                 // 85 Rotate From Bottom
+    Moving(PlanCentreStretch, 0, TR::HalfHeight),      // 86 Horiz Ctr Stretch
+    Moving(PlanCentreStretch, 1, TR::HalfWidth),       // 87 Vert Ctr Stretch
+    Moving(PlanCentreStretch, 0, TR::HalfHeight),      // 88 Horiz Ctr Stretch
+    Moving(PlanStretchToCentre, 0, TR::HalfHeight),    // 89 Vert Stretch To Ctr
     Random(RankBlocksSweep, N, TR::Height),            // 90 Blocks T-B
     Random(RankBlocksSweep, FY, TR::Height),           // 91 Blocks B-T
     Random(RankBlocksSweep, T, TR::Width),             // 92 Blocks L-R
@@ -174,10 +175,10 @@ const std::array<Effect, 114> Effects = {
     Ranked(RankGrowingBlind, FY, TR::Height),          // 95 Growing Blind B-T
     Ranked(RankGrowingBlind, T, TR::Width),            // 96 Growing Blind L-R
     Ranked(RankGrowingBlind, TFX, TR::Width),          // 97 Growing Blind R-L
-    Moving(DrawRoll, 0, TR::Height),                   // 98 Roll Top To Bottom
-    Moving(DrawRoll, 1, TR::Height),                   // 99 Roll Bottom To Top
-    Moving(DrawRoll, 2, TR::Width),                    // 100 Roll Left To Right
-    Moving(DrawRoll, 3, TR::Width),                    // 101 Roll Right to Left
+    Moving(PlanRoll, 0, TR::Height),                   // 98 Roll Top To Bottom
+    Moving(PlanRoll, 1, TR::Height),                   // 99 Roll Bottom To Top
+    Moving(PlanRoll, 2, TR::Width),                    // 100 Roll Left To Right
+    Moving(PlanRoll, 3, TR::Width),                    // 101 Roll Right to Left
     Ranked(RankStripePasses, TFX, TR::DoubleWidth),    // 102 Dbl Pass R-L
     Ranked(RankStripePasses, T, TR::DoubleWidth),      // 103 Dbl Pass L-R
     Ranked(RankStripePasses, N, TR::DoubleHeight),     // 104 Dbl Pass T-B
@@ -188,8 +189,8 @@ const std::array<Effect, 114> Effects = {
     Ranked(RankHalvesWipeOut, T, TR::QuarterHeight),   // 109 Dbl Vert Wipe Out
     Reversed(RankRings, N, TR::Diagonal),              // 110 Dbl Pass Implode
     Ranked(RankRings, N, TR::Diagonal),                // 111 Dbl Pass Explode
-    Moving(DrawInterlaceSlide, 0, TR::Width),          // 112 Horz Intrlace Slide
-    Moving(DrawInterlaceSlide, 1, TR::Height),         // 113 Vert Intrlace Slide
+    Moving(PlanInterlaceSlide, 0, TR::Width),          // 112 Horz Intrlace Slide
+    Moving(PlanInterlaceSlide, 1, TR::Height),         // 113 Vert Intrlace Slide
 };
 
 // The number whose drawing an effect number uses: unknown numbers draw as 0, and the two
@@ -214,11 +215,17 @@ std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed,
                          e.random ? seed : 0u, UsableScale(scale));
 }
 
-void CopyWhole(const QImage& picture, QImage& target) {
-    for (int y = 0; y < picture.height(); ++y)
-        CopySpan(reinterpret_cast<std::uint32_t*>(target.scanLine(y)),
-                 reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y)),
-                 static_cast<std::size_t>(picture.width()) * 4);
+double Progress(double progress) {
+    return std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+}
+
+MotionPlan Plan(const Effect& e, const QImage& picture, bool entry, double progress, double scale) {
+    return e.motion(Motion{picture, entry, Progress(progress), e.variant, UsableScale(scale)});
+}
+
+// Whether an instant effect shows the picture at this progress.
+bool InstantShows(bool entry, double progress) {
+    return (Progress(progress) > 0) == entry;
 }
 
 } // namespace
@@ -228,7 +235,7 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
         return;
     QImage& target = *frame.target;
     if (frame.picture == nullptr || frame.picture->isNull()) {
-        ClearImage(target);
+        target.fill(frame.empty);
         return;
     }
     // The passes are meant to receive the fast format; anything else is converted here so a
@@ -241,28 +248,56 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
         converted = picture->convertToFormat(QImage::Format_ARGB32_Premultiplied);
         picture = &converted;
     }
-    if (target.size() != picture->size() || target.format() != QImage::Format_ARGB32_Premultiplied)
+    const bool usable = target.format() == QImage::Format_ARGB32_Premultiplied ||
+                        target.format() == QImage::Format_RGB32;
+    if (target.size() != picture->size() || !usable)
         target = QImage(picture->size(), QImage::Format_ARGB32_Premultiplied);
     if (target.isNull())
         return;
+    const QRect clip = frame.clip.isNull() ? target.rect() : frame.clip & target.rect();
+    if (clip.isEmpty())
+        return;
     const bool entry = frame.phase == EffectPhase::Entry;
-    const double progress = std::isnan(frame.progress) ? 0.0 : std::clamp(frame.progress, 0.0, 1.0);
     const Effect& e = EffectOf(effect);
     switch (e.kind) {
     case Kind::Instant:
-        if ((progress > 0) == entry)
-            CopyWhole(*picture, target);
+        if (InstantShows(entry, frame.progress))
+            DrawMotion(RemapPlan(IdentityMap(picture->width()), IdentityMap(picture->height())),
+                       *picture, target, clip, frame.empty);
         else
-            ClearImage(target);
+            FillRect(target, clip, frame.empty);
         return;
     case Kind::Ranked:
         DrawRanked(*MapOf(effect, picture->size(), frame.seed, frame.scale), *picture, target,
-                   entry, progress);
+                   entry, Progress(frame.progress), clip, frame.empty);
         return;
     case Kind::Moving:
-        e.motion(Motion{*picture, target, entry, progress, e.variant, UsableScale(frame.scale)});
+        DrawMotion(Plan(e, *picture, entry, frame.progress, frame.scale), *picture, target, clip,
+                   frame.empty);
         return;
     }
+}
+
+QRegion EffectChange(int effect, const EffectFrame& frame, double from) {
+    if (frame.picture == nullptr || frame.picture->isNull())
+        return {};
+    const QImage& picture = *frame.picture;
+    const bool entry = frame.phase == EffectPhase::Entry;
+    const Effect& e = EffectOf(effect);
+    switch (e.kind) {
+    case Kind::Instant:
+        return InstantShows(entry, from) == InstantShows(entry, frame.progress)
+                   ? QRegion()
+                   : QRegion(picture.rect());
+    case Kind::Ranked:
+        return RankedChange(*MapOf(effect, picture.size(), frame.seed, frame.scale), Progress(from),
+                            Progress(frame.progress));
+    case Kind::Moving:
+        // What moves may change anywhere it was or is.
+        return QRegion(Plan(e, picture, entry, from, frame.scale).covered |
+                       Plan(e, picture, entry, frame.progress, frame.scale).covered);
+    }
+    return QRegion(picture.rect());
 }
 
 int EffectExtent(int effect, QSize size) {
@@ -310,6 +345,14 @@ int EffectExtent(int effect, QSize size) {
 void PrepareEffect(int effect, QSize size, std::uint32_t seed, double scale) {
     if (EffectOf(effect).kind == Kind::Ranked && !size.isEmpty())
         (void)MapOf(effect, size, seed, scale);
+}
+
+int EffectThreads() {
+    return DrawingThreads();
+}
+
+void SetEffectThreads(int threads) {
+    SetDrawingThreads(threads);
 }
 
 EffectTraits EffectTraitsOf(int effect) {

@@ -45,7 +45,7 @@ void RankHalvesWipeOut(RankGrid& g) {
 }
 
 void RankBoxOut(RankGrid& g) {
-    g.fill([&](int x, int y) {
+    g.fillMirrored([&](int x, int y) {
         return std::max(FromCentre(x, g.width()), FromCentre(y, g.height()));
     });
 }
@@ -67,11 +67,12 @@ void RankDiagonalOut(RankGrid& g) {
 }
 
 void RankDiamond(RankGrid& g) {
-    g.fill([&](int x, int y) { return FromCentre(x, g.width()) + FromCentre(y, g.height()); });
+    g.fillMirrored(
+        [&](int x, int y) { return FromCentre(x, g.width()) + FromCentre(y, g.height()); });
 }
 
 void RankCornersOut(RankGrid& g) {
-    g.fill([&](int x, int y) {
+    g.fillMirrored([&](int x, int y) {
         return std::max(1.0f - FromCentre(x, g.width()), 1.0f - FromCentre(y, g.height()));
     });
 }

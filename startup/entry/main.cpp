@@ -4,8 +4,14 @@
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char** argv) {
+    // The show's pictures and maps are megabytes each and come and go with every step: they
+    // get pages of their own, which go back to the system when they are freed. (Left to
+    // itself the allocator moves its threshold up after the first such free, and the freed
+    // pictures of a 4K screen then stay resident.)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The usage, the version and a command line that cannot be used need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
