@@ -137,7 +137,10 @@ void FXImage::placeOnStage() {
 }
 
 QImage FXImage::loadPicture() const {
-    return LoadControlPicture(pictureFile_, designSize(), deviceSize());
+    QImage picture = LoadControlPicture(pictureFile_, designSize(), deviceSize());
+    // Its pixels are the device's: painted one for one on a screen of any density.
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    return picture;
 }
 
 void FXImage::ZOrder(int position) {
@@ -257,7 +260,7 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     setAttribute(Qt::WA_OpaquePaintEvent, opaqueFrames_);
     if (!opaqueFrames_) {
         // The frame buffer holds the frame, blended over what lies beneath.
-        frame_ = QImage(deviceSize(), QImage::Format_ARGB32_Premultiplied);
+        frame_ = deviceImage();
         drawFrame(frame_, frame_.rect());
     }
     // An entry starts from nothing: a picture shown before goes at once.
@@ -456,6 +459,12 @@ void FXImage::clearAtOnce() {
     // What lies beneath is painted again where the picture was.
     if (wasShowing)
         repaint();
+}
+
+QImage FXImage::deviceImage() const {
+    QImage image(deviceSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatioF());
+    return image;
 }
 
 bool FXImage::overBackdrop() const {

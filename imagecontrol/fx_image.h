@@ -190,6 +190,8 @@ class FXImage : public QWidget {
     void paintTransition(QPainter& painter, const QRegion& region);
     bool drawIntoDevice(QPainter& painter, const QRegion& region);
     QRect toDevice(const QRect& logical) const;
+    // An image of the control's device pixels, for painting one for one.
+    QImage deviceImage() const;
     void placeOnStage();
     QImage loadPicture() const;
     double deviceScale() const;

@@ -103,14 +103,14 @@ void FXImage::paintEvent(QPaintEvent* event) {
         if (shown_.format() == QImage::Format_RGB32)
             painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& area : region)
-            painter.drawImage(QRectF(area), shown_, QRectF(toDevice(area)));
+            painter.drawImage(QPointF(area.topLeft()), shown_, QRectF(toDevice(area)));
     });
 }
 
 void FXImage::paintTransition(QPainter& painter, const QRegion& region) {
     if (!opaqueFrames_) {
         for (const QRect& area : region)
-            painter.drawImage(QRectF(area), frame_, QRectF(toDevice(area)));
+            painter.drawImage(QPointF(area.topLeft()), frame_, QRectF(toDevice(area)));
         return;
     }
     QElapsedTimer clock;
@@ -118,12 +118,12 @@ void FXImage::paintTransition(QPainter& painter, const QRegion& region) {
     if (!drawIntoDevice(painter, region)) {
         // Not an image beneath the painter (a grab, a scaled view): through the frame buffer.
         if (frame_.size() != deviceSize())
-            frame_ = QImage(deviceSize(), QImage::Format_ARGB32_Premultiplied);
+            frame_ = deviceImage();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& area : region) {
             const QRect device = toDevice(area);
             drawFrame(frame_, device);
-            painter.drawImage(QRectF(area), frame_, QRectF(device));
+            painter.drawImage(QPointF(area.topLeft()), frame_, QRectF(device));
         }
     }
     effectNs_ += clock.nsecsElapsed();

@@ -176,7 +176,7 @@ void FrmSetup::SetUpControls() {
         valueBox->setFont(FittingFont(valueBox->font(), {QStringLiteral("100")},
                                       valueBox->contentsRect().width() - valueBox->indent()));
     // The banner sits beside the program; without it the frame stays empty.
-    QPixmap banner(appPath + QLatin1String(BannerFile));
+    const QPixmap banner = DialogPicture(appPath + QLatin1String(BannerFile), devicePixelRatioF());
     if (!banner.isNull())
         control<QLabel>("Image1")->setPixmap(banner);
 

@@ -2,6 +2,7 @@
 // Building the setup family's dialogs from their design tables: each control's kind, name,
 // caption, place in twips, tab index and Tag, with the classic grey look they share.
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -81,5 +82,11 @@ QFont FittingFont(QFont font, const QStringList& texts, int room);
 
 // "Tag" as a QObject property.
 QString TagOf(const QWidget* control);
+
+// The picture at `path` for a screen of `devicePixelRatio`: on a screen of twice the pixel
+// density or more, its "@2x" file (the same name with "@2x" before the extension) when there is
+// one, which then takes the place of the picture at its design size. A null pixmap when neither
+// loads.
+QPixmap DialogPicture(const QString& path, qreal devicePixelRatio);
 
 } // namespace pelorix
