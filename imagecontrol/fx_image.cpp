@@ -156,11 +156,34 @@ void FXImage::setPictureFile(const QString& path) {
         pictureFile_.clear();
         picture_ = QImage();
         clearAtOnce();
+        // A hidden, empty control needs no frame until it is next shown; at the size of a
+        // photo on a large screen that is tens of megabytes.
+        if (isHidden())
+            frame_ = QImage();
         return;
     }
     pictureFile_ = path;
     // A running transition keeps its own reference to the picture it draws.
     picture_ = loadPicture();
+}
+
+void FXImage::setPicture(const QImage& picture) {
+    if (picture.isNull()) {
+        setPictureFile(QString());
+        return;
+    }
+    pictureFile_.clear();
+    // An opaque picture stays RGB32 (the opaque premultiplied pixels): its frames then need no
+    // blending.
+    picture_ = picture.format() == QImage::Format_RGB32
+                   ? picture
+                   : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(devicePixelRatioF());
+}
+
+void FXImage::leaveStage() {
+    stage_.reset();
+    designSize_ = QSize();
 }
 
 void FXImage::setVisibleProperty(bool visible) {
@@ -332,7 +355,8 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
             DoEvents();
         }
     } catch (...) {
-        // A failed frame must not reach the show: the transition simply ends.
+        // A failed frame must not reach the show: the transition simply ends, leaving a trace.
+        LogSwallowedError(std::source_location::current());
     }
     if (!self)
         return;

@@ -169,6 +169,9 @@ QImage FXImage::frameBuffer() const {
     }
     if (!shown_.isNull())
         return shown_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A hidden, empty control holds no frame at all.
+    if (isHidden())
+        return {};
     QImage empty(deviceSize(), QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     return empty;

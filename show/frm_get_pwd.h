@@ -2,8 +2,10 @@
 // The wake-up password prompt: asks for the password when a protected show is to end,
 // answers through pwdAccepted, and closes by itself after a time-out.
 #include "platform/form.h"
+#include "setup/kit/dialog_kit.h"
 
 #include <QTimer>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -20,6 +22,11 @@ class FrmGetPwd : public Form {
     // The time-out counted from the opening; 15 seconds unless a test sets another.
     static void setTimeoutMs(int ms);
     static int timeoutMs();
+
+    // After a wrong password the prompt takes no new check for this long (on the time of day,
+    // so tests can move it); the time-out runs on meanwhile.
+    static constexpr double FailDelaySeconds = 1.0;
+    bool failDelayRunning() const;
 
     // The controls, for tests.
     QLineEdit* txtPwd() const { return txtPwd_; }
@@ -47,6 +54,7 @@ class FrmGetPwd : public Form {
     void Timer1_Timer();
     void clearTyped();
 
+    Controls controls_;
     QLineEdit* txtPwd_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
@@ -54,6 +62,7 @@ class FrmGetPwd : public Form {
     QLabel* label1_ = nullptr;
     QTimer timer1_;
     bool unloaded_ = false;
+    std::optional<double> failedAt_; // time of day of the last wrong password
 };
 
 } // namespace pelorix

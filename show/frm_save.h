@@ -5,6 +5,7 @@
 #include "platform/stage_fit.h"
 
 #include <QPointF>
+#include <QRandomGenerator>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -18,7 +19,9 @@ namespace pelorix {
 
 class FXImage;
 class MonitorCovers;
+class PhotoShow;
 class ShowProtection;
+struct Photo;
 
 class FrmSave : public Form {
     Q_OBJECT
@@ -45,6 +48,11 @@ class FrmSave : public Form {
 
     // The step shown last (0 after loading).
     int pictureStep() const { return pictureStep_; }
+    // The show plays the picture folder's own photos (it does not hold the script's pictures).
+    bool playsPhotos() const { return photos_ != nullptr; }
+    // The folder the script's pictures are read from: the picture folder, or the program's
+    // own when the picture folder has nothing to show.
+    QString scriptFolder() const { return pictureFolder_; }
 
     // The four image controls, 1 to 4, for tests.
     FXImage* fxImage(int number) const;
@@ -99,6 +107,12 @@ class FrmSave : public Form {
     void pictureGroup(int step, int into, int removeFrom);
     void closingGroup(int step);
     bool stopCheck();
+    // The folder's own photos in place of the script (when it does not hold the script).
+    void ChoosePictures();
+    void ShowPhotoStep();
+    void setPhoto(int n, const Photo& photo);
+    // With RandomEffect on, image n (3 or 4) takes a new effect before its next transition.
+    void pickRandomEffect(int n);
 
     // Image operations, each traced for tests.
     void setFile(int n, const QString& name);
@@ -122,12 +136,17 @@ class FrmSave : public Form {
     bool placed_ = false;
     std::unique_ptr<ShowProtection> protection_;
     std::unique_ptr<MonitorCovers> covers_; // an unprotected show's
-
+    std::unique_ptr<PhotoShow> photos_;
+    QString pictureFolder_;
+    int photoControl_ = 4; // the control that shows the current photo
+    int lastRandomEffect_ = -1;
+    QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
     std::function<void(const QString&)> trace_;
     int pictureStep_ = 0;
     bool loopStarted_ = false;
     bool loopRunning_ = false;
-    bool closing_ = false; // a close request has been let through
+    bool closing_ = false;        // a close request has been let through
+    bool queryingUnload_ = false; // a close request is being decided (the prompt is open)
     bool closed_ = false;
     bool embedded_ = false;
     bool acceptedEnd_ = false; // EndAccepted: the close request asks for no password

@@ -1,5 +1,7 @@
 #include "startup/globals.h"
 
+#include "startup/settings.h"
+
 namespace pelorix {
 
 QString appPath;
@@ -12,6 +14,8 @@ qint16 tmrSpeed = 0;
 qint16 effectNum = 0;
 qint16 effSpeed = 0;
 qint16 effGrain = 0;
+QString randomEffect;
+bool imageDirChanged = false;
 QString fitScreen;
 
 bool FitScreenOn() {
@@ -35,9 +39,12 @@ void ResetGlobals() {
     pwdMessage2.clear();
     fitScreen.clear();
     tmrSpeed = effectNum = effSpeed = effGrain = 0;
+    randomEffect.clear();
+    imageDirChanged = false;
     endShow = stopNow = ignoreFirstMove = pauseBusy = false;
     lastMouseX = lastMouseY = 0;
     pwdAccepted.clear();
+    ForgetLoadedFile();
 }
 
 } // namespace pelorix

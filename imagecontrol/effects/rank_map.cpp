@@ -105,8 +105,10 @@ struct CacheEntry {
 // Rows of a band of the change region.
 constexpr int ChangeBand = 32;
 
-// Room for one map of the 4K stage (12 MB), or several of smaller ones.
-constexpr std::size_t CacheBytes = 20u << 20;
+// Room for two maps of the 4K stage (12 MB each: the chosen effect's and the title's) or of a
+// photo on a large screen (14 MB), new one included, or for several smaller ones; six at most.
+constexpr std::size_t CacheBytes = 32u << 20;
+constexpr std::size_t CacheCapacity = 6;
 
 std::uint32_t Threshold(double progress) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(progress, 0.0, 1.0) * 65536.0));
@@ -135,7 +137,7 @@ std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype
             bytes += entry.map->bytes();
         return bytes;
     };
-    while (!cache.empty() && held() + needed > CacheBytes)
+    while (!cache.empty() && (held() + needed > CacheBytes || cache.size() >= CacheCapacity))
         cache.pop_back();
     cache.push_front({effect, size, seed, scale,
                       std::make_shared<const RankMap>(

@@ -151,12 +151,13 @@ struct RankMap {
 };
 
 // The map of one effect for one size and seed, built on first use and kept in a small cache
-// bounded in bytes (a map of the 4K stage is 12 MB; the cache keeps one of those, or the show's
-// three effects on smaller screens). The map stays valid for its holder even if the cache lets
-// it go meanwhile.
+// bounded in bytes: 32 MB with the new map (two maps of the 4K stage, 12 MB each, or of a
+// photo on a large screen, 14 MB; the older go first, before the new one is built, and a map
+// larger than that stays alone), six at most. The map stays valid for its holder even if the
+// cache lets it go meanwhile.
 std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype,
                                              Orientation orientation, bool reverse, QSize size,
-                                             std::uint32_t seed, double scale);
+                                             std::uint32_t seed, double scale = 1.0);
 
 // Within `clip`: target = picture where the pixel's rank is below the progress (entry) or not
 // below it (exit), `empty` elsewhere.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # First start without a settings file: the load-failure box, answered; the show; a key ends
-# the program, which leaves a settings file with its nine keys, readable by its owner only.
+# the program, which leaves a settings file with its eight keys, readable by its owner only.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -26,5 +26,5 @@ e2e_assert "the program ends normally" test "$rc" = 0
 ini=$APP/PELORIX.ini
 e2e_assert "the settings file exists" test -f "$ini"
 e2e_assert "it is for its owner only" test "$(stat -c %a "$ini")" = 600
-expected=$'[PELORIX]\nPlayLength=\nPwdEnabled=\nPwdMessage1=\nPwdMessage2=\nTmrSpeed=300\nEffectNum=0\nEffGrain=10\nEffSpeed=10\nFitScreen=True'
-e2e_assert "it holds the nine keys with the default values" test "$(cat "$ini")" = "$expected"
+expected=$'[PELORIX]\nPlayLength=\nPwdEnabled=\nPwdMessage1=\nPwdMessage2=\nTmrSpeed=300\nEffectNum=0\nEffGrain=10\nEffSpeed=10'
+e2e_assert "it holds the eight keys with the default values" test "$(cat "$ini")" = "$expected"

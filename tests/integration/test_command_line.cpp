@@ -34,6 +34,8 @@ class TestCommandLine : public QObject {
     void modes();
     void errors_data();
     void errors();
+    void lockChild_data();
+    void lockChild();
 };
 
 void TestCommandLine::modes_data() {
@@ -180,6 +182,46 @@ void TestCommandLine::errors_data() {
                           << "--fit-screen needs True or False, not 'yes'";
     row("fit screen missing") << QStringList{"--fit-screen"} << ""
                               << "--fit-screen";
+    row("lock child without a number") << QStringList{"--lock-child=x", "/S"} << ""
+                                       << "--lock-child= needs a descriptor number";
+    row("lock child negative") << QStringList{"--lock-child=-1"} << ""
+                               << "'-1'";
+    row("lock child in setup") << QStringList{"--lock-child=5", "/C"} << ""
+                               << "full-screen show only";
+    row("lock child embedded") << QStringList{"--lock-child=5", "--root"} << ""
+                               << "full-screen show only";
+}
+
+// The lock's child: its channel comes first; the rest are the show's arguments as given.
+void TestCommandLine::lockChild_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("arguments"); // as handed on
+    QTest::addColumn<RunOverrides>("overrides");
+    const RunOverrides none;
+    QTest::newRow("a plain show") << QStringList{} << -1 << QStringList{} << none;
+    QTest::newRow("arguments kept")
+        << QStringList{"/S", "--fps"} << -1 << QStringList{"/S", "--fps"} << none;
+    QTest::newRow("the lock's child")
+        << QStringList{"--lock-child=5", "/S"} << 5 << QStringList{"/S"} << none;
+    QTest::newRow("with per-run values") << QStringList{"--lock-child=12", "--delay", "3"} << 12
+                                         << QStringList{"--delay", "3"} << Overrides(3, {}, {}, {});
+    // Only the guard puts it first; anywhere else it is an option of another program.
+    QTest::newRow("not first") << QStringList{"/S", "--lock-child=5"} << -1
+                               << QStringList{"/S", "--lock-child=5"} << none;
+}
+
+void TestCommandLine::lockChild() {
+    QFETCH(QStringList, args);
+    QFETCH(int, channel);
+    QFETCH(QStringList, arguments);
+    QFETCH(RunOverrides, overrides);
+    args.prepend(QStringLiteral("pelorix"));
+    const StartRequest request = ParseCommandLine(args, QString());
+    QCOMPARE(request.mode, StartMode::Show);
+    QCOMPARE(request.lockChannel, channel);
+    QCOMPARE(request.arguments, arguments);
+    QVERIFY(request.overrides == overrides);
 }
 
 void TestCommandLine::errors() {

@@ -3,6 +3,7 @@
 #include "setup/frm_setup.h"
 #include "setup_fixture.h"
 #include "startup/globals.h"
+#include "trap_watch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,7 +141,10 @@ void TestFrmSetup::loading() {
     effGrain = static_cast<qint16>(grain);
     effectNum = static_cast<qint16>(effect);
     pwdEnabled = enabled;
+    // A list index outside -1..113 is refused (error 380), and the load goes on past it.
+    ExpectTraps refused;
     FrmSetup dlg;
+    QCOMPARE(refused.count(), effect < -1 || effect > 113 ? 1 : 0);
 
     QCOMPARE(Find<QScrollBar>(dlg, "HScroll1")->value(), bars[0]);
     QCOMPARE(Find<QScrollBar>(dlg, "HScroll3")->value(), bars[1]);
@@ -464,12 +468,13 @@ void TestFrmSetup::layoutAndNames() {
     SetupFixture fx;
     FrmSetup dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Pelorix Screensaver"));
-    QCOMPARE(dlg.size(), QSize(361, 305));
+    QCOMPARE(dlg.size(), QSize(361, 324));
     QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
-    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 213, 394, 3));
-    // The fit box's row lies between the panels and the separator.
-    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 181, 342, 24));
-    QCOMPARE(Find<QCheckBox>(dlg, "chkFit")->text(), QStringLiteral("&Fit Pictures To Screen"));
+    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 232, 394, 3));
+    // The fit box sits under the random box, in the same panel.
+    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 183, 120, 40));
+    QCOMPARE(Find<QCheckBox>(dlg, "chkFit")->text(), QStringLiteral("&Fit To Screen"));
+    QCOMPARE(Find(dlg, "chkFit")->geometry(), QRect(14, 204, 110, 15));
     QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
     // Each effect name fits the closed list box.
     auto* combo = Find<QComboBox>(dlg, "Combo1");
@@ -493,22 +498,22 @@ void TestFrmSetup::layoutAndNames() {
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
-    for (int i = 0; i < 11; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 13; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "cmdPwd",
-                                 "Command3", "chkFit", "Command2", "Command1", "cmdExit"}));
+                                 "Command3", "chkRandom", "chkFit", "cmdPictures", "Command2",
+                                 "Command1", "cmdExit"}));
     // The raised border on the persistent layer: white at the top left, dark grey at the
     // bottom right; a sunken frame round the help line.
     const QImage& layer = dlg.persistentLayer();
     QCOMPARE(layer.pixel(0, 100) | 0xff000000u, qRgb(255, 255, 255));
     QCOMPARE(layer.pixel(360, 100) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 304) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 268) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
-    QCOMPARE(layer.pixel(100, 299) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
-    QCOMPARE(layer.pixel(100, 180) | 0xff000000u, qRgb(128, 128, 128)); // above Label10
+    QCOMPARE(layer.pixel(100, 323) | 0xff000000u, qRgb(128, 128, 128));
+    QCOMPARE(layer.pixel(100, 287) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
+    QCOMPARE(layer.pixel(100, 318) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
 }
 
 QTEST_MAIN(TestFrmSetup)

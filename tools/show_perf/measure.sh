@@ -3,36 +3,40 @@
 #   1. start -> first painted frame of the first transition (ms)
 #   2. processor time used during a 10-second display wait (% of one core)
 #   3. key press during a wait -> process gone (ms)
-#   4. the same processor figure for a password-protected show (input grab held, the show's
-#      windows kept on top)
-#   5. on a 3840 x 2160 screen (the stage fitted to 2880 x 2160), for a few effects with more
+#   4. the same processor figure for a password-protected show, inside the lock: the lock
+#      program and the show it runs together
+#   5. in the lock, a key during a wait -> the password prompt shown (ms), ROUNDS times
+#   6. in the lock, the show's death (SIGKILL, SIGSEGV) during a wait -> the prompt shown by
+#      the new show after a key (Shift pressed every 20 ms from the death on), ROUNDS times
+#   7. on a 3840 x 2160 screen (the stage fitted to 2880 x 2160), for a few effects with more
 #      passes than the display has frames: the interval between painted passes (median, 95th
 #      percentile, worst), the time a pass spends drawing the effect and painting, how long
 #      the title's and the pictures' transitions take, and the most memory resident
-# Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER]   (default: build/app)
-#        FOURK_EFFECTS="22 82" FOURK_SECONDS=30 tools/show_perf/measure.sh   (part 5's choice)
+# Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER] [ROUNDS]   (default: build/app, 5)
+#        FOURK_EFFECTS="22 82" FOURK_SECONDS=30 tools/show_perf/measure.sh   (part 7's choice)
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
 
 APP_SRC=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build/app}
+ROUNDS=${2:-5}
 [ -x "$APP_SRC/pelorix" ] || { echo "no program in $APP_SRC" >&2; exit 2; }
 WORK=$(mktemp -d /tmp/pelorix-perf.XXXXXX)
 APP=$WORK/app
 cp -a "$APP_SRC" "$APP"
-# settings PWDENABLED [TMRSPEED EFFECT GRAIN]: a long display time by default, so that the wait
-# after step 1 outlasts the measurement.
+# settings PWDENABLED [RECORD [TMRSPEED EFFECT GRAIN]]: a long display time by default, so that
+# the wait after step 1 outlasts the measurement.
 settings() {
 cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
 ImageDir=
-PlayLength=
+PlayLength=${2:-}
 PwdEnabled=$1
 PwdMessage1=
 PwdMessage2=
-TmrSpeed=${2:-15}
-EffectNum=${3:-22}
+TmrSpeed=${3:-15}
+EffectNum=${4:-22}
 EffSpeed=10
-EffGrain=${4:-10}
+EffGrain=${5:-10}
 FitScreen=True
 INI
 }
@@ -94,7 +98,14 @@ cpu_during_wait() {
     awk -v t=$((t1 - t0)) -v hz="$hz" -v ms=$((w1 - w0)) -v what="$1" \
         'BEGIN { printf "processor during a 10 s wait%s: %.2f %% of one core (%d ticks of 1/%d s in %d ms)\n", what, 100 * t / hz / (ms / 1000), t, hz, ms }'
 }
-ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
+# ticks: processor time of the program and its children that run now (the lock's show).
+ticks() {
+    local sum=0 p
+    for p in "$PID" $(pgrep -P "$PID" || true); do
+        sum=$((sum + $(awk '{print $14 + $15}' "/proc/$p/stat")))
+    done
+    echo "$sum"
+}
 
 start_xvfb 1024x768x24
 START=$(now_ms)
@@ -115,20 +126,67 @@ KEY=$(moment "key pressed")
 echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
     "$((K1 - K0)) ms from starting xdotool"
 
-# The protected show: the same wait with the grab held and the windows kept on top.
-settings True
+# The protected show, inside the lock: the same wait, the lock and the show together.
+salt=$(openssl rand -hex 16)
+key=$(openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt "pass:x" -kdfopt "hexsalt:$salt" \
+    -kdfopt iter:100000 PBKDF2 | tr -d ':\n' | tr 'A-F' 'a-f')
+settings True "pbkdf2-sha256\$100000\$$salt\$$key"
 : >"$WORK/log"
 start_show
-cpu_during_wait " (protected)"
+cpu_during_wait " (protected, lock and show)"
+
+count() { grep -c "^pelorix: $1 at" "$WORK/log" || true; }
+# wait_count WHAT N SECONDS: until the trace has said WHAT N times.
+wait_count() {
+    for _ in $(seq $(($3 * 200))); do
+        [ "$(count "$1")" -ge "$2" ] && return 0
+        sleep 0.005
+    done
+    echo "no $2 x '$1' within $3 s; the trace ends:" >&2
+    grep -v 'plugin does not' "$WORK/log" | tail -n 12 >&2
+    return 1
+}
+at_nth() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | sed -n "$2p"; }
+stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min %d, median %d, max %d ms (%d rounds)\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
+
+# Each round: the prompt by a key in a wait, Escape, then the show's death in the next wait
+# and the prompt of the new show.
+: >"$WORK/key.ms"
+: >"$WORK/death.ms"
+for round in $(seq "$ROUNDS"); do
+    waits=$(count "display time starts")
+    prompts=$(count "lock child shows 'Password'")
+    K0=$(now_ms)
+    xdotool key shift
+    wait_count "lock child shows 'Password'" $((prompts + 1)) 10
+    echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - K0 )) >>"$WORK/key.ms"
+    xdotool key Escape
+    wait_count "display time starts" $((waits + 1)) 30
+    signal=KILL; [ $((round % 2)) = 0 ] && signal=SEGV
+    prompts=$(count "lock child shows 'Password'")
+    D0=$(now_ms)
+    kill "-$signal" "$(pgrep -P "$PID" -x pelorix)"
+    for _ in $(seq 500); do
+        xdotool key shift
+        [ "$(count "lock child shows 'Password'")" -gt "$prompts" ] && break
+        sleep 0.02
+    done
+    echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - D0 )) >>"$WORK/death.ms"
+    waits=$(count "display time starts")
+    xdotool key Escape
+    wait_count "display time starts" $((waits + 1)) 30
+done
+echo "in the lock, key during a wait to the prompt: $(stats <"$WORK/key.ms")"
+echo "in the lock, the show's death (SIGKILL/SIGSEGV) to its prompt: $(stats <"$WORK/death.ms")"
 kill "$PID"
 wait "$PID" 2>/dev/null || true
 PID=
 
-# 5. The show at 4K. Grain 2: every transition has more passes than frames, so each painted
+# 7. The show at 4K. Grain 2: every transition has more passes than frames, so each painted
 # frame is a new pass and the intervals show the display's pace, not the effect's.
 start_xvfb 3840x2160x24
 for effect in ${FOURK_EFFECTS:-22 82 113}; do
-    settings False 2 "$effect" 2
+    settings False "" 2 "$effect" 2
     : >"$WORK/log"
     start_show
     peak=0
