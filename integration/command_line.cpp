@@ -32,6 +32,8 @@ void AddOptions(QCommandLineParser& parser) {
     for (const auto& option : OverrideOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
                                             QString::fromLatin1(option.valueName)));
+    parser.addOption(QCommandLineOption(QString::fromLatin1(FitScreenOption), QString(),
+                                        QStringLiteral("BOOL")));
 }
 
 // The option name an argument names ("--foo=1" and "-foo" name "foo"); empty for anything
@@ -134,6 +136,15 @@ StartRequest ParseArguments(const QStringList& arguments, const QString& xscreen
                                .arg(text));
         request.overrides.*option.field = static_cast<qint16>(value);
     }
+    const QString fitName = QString::fromLatin1(FitScreenOption);
+    if (parser.isSet(fitName)) {
+        const QString text = parser.value(fitName);
+        for (const char* value : {"True", "False"})
+            if (text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0)
+                request.overrides.fitScreen = QString::fromLatin1(value);
+        if (!request.overrides.fitScreen)
+            return Failure(QStringLiteral("--%1 needs True or False, not '%2'").arg(fitName, text));
+    }
 
     if (parser.isSet(WindowIdName)) {
         const QString text = parser.value(WindowIdName);
@@ -207,7 +218,9 @@ QString UsageText() {
                                              .arg(option.low)
                                              .arg(option.high);
     }
-    text += QStringLiteral("  --help              show this text\n"
+    text += QStringLiteral("  --fit-screen BOOL   True: the pictures fill the screen; False: they\n"
+                           "                      keep 640 x 480 pixels; for this run only\n"
+                           "  --help              show this text\n"
                            "  --version           show the version\n"
                            "\n"
                            "See pelorix(1) for the settings file and idle daemons.\n");

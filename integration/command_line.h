@@ -21,11 +21,12 @@ enum class StartMode {
 // Per-run values from the daemon's per-hack settings; each one present replaces the value the
 // settings file gave, for this run only.
 struct RunOverrides {
-    std::optional<qint16> tmrSpeed;  // --delay SECONDS, 1 to 20
-    std::optional<qint16> effectNum; // --effect N, 0 to 113
-    std::optional<qint16> effGrain;  // --grain N, 1 to 50
-    std::optional<qint16> effSpeed;  // --speed N, 1 to 100
-    bool isEmpty() const { return !tmrSpeed && !effectNum && !effGrain && !effSpeed; }
+    std::optional<qint16> tmrSpeed;   // --delay SECONDS, 1 to 20
+    std::optional<qint16> effectNum;  // --effect N, 0 to 113
+    std::optional<qint16> effGrain;   // --grain N, 1 to 50
+    std::optional<qint16> effSpeed;   // --speed N, 1 to 100
+    std::optional<QString> fitScreen; // --fit-screen True|False, as the settings file writes it
+    bool isEmpty() const { return !tmrSpeed && !effectNum && !effGrain && !effSpeed && !fitScreen; }
     bool operator==(const RunOverrides&) const = default;
 };
 
@@ -40,6 +41,9 @@ struct OverrideOption {
     const char* description;
 };
 extern const std::array<OverrideOption, 4> OverrideOptions;
+
+// The one per-run switch: whether the show's stage fits the screen.
+inline constexpr auto FitScreenOption = "fit-screen";
 
 struct StartRequest {
     StartMode mode = StartMode::Show;

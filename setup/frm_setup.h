@@ -48,6 +48,7 @@ class FrmSetup : public Form {
     void chkRandom_Click(bool ticked);
     void cmdPictures_Click();
     void ShowPictureFolder();
+    void chkFit_Click(bool ticked);
     void cmdPwd_Click();
     void Command3_Click();
     void Command1_Click();
@@ -64,6 +65,7 @@ class FrmSetup : public Form {
     QCheckBox* chkPwd_ = nullptr;
     QCheckBox* chkRandom_ = nullptr;
     QLabel* label12_ = nullptr;
+    QCheckBox* chkFit_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;

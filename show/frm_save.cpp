@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "show/frm_get_pwd.h"
 #include "show/input_grab.h"
+#include "show/monitor_covers.h"
 #include "show/photo_show.h"
 #include "show/picture_script.h"
 #include "show/random_effect.h"
@@ -104,7 +105,7 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
     for (int i = 0; i < 4; ++i) {
         const ImageDesign& d = ImageDesigns[i];
         auto* image = new FXImage(this);
-        image->resize(d.width, d.height);
+        image->setDesignSize(QSize(d.width, d.height));
         image->setEntryEffect(d.entryEffect);
         image->setEntryGrain(d.entryGrain);
         image->setExitEffect(d.exitEffect);
@@ -114,6 +115,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
         image->setHaltSwitch(d.halt);
         image->setMouseTracking(true);
         image->setCursor(Qt::BlankCursor);
+        // The window beneath is black: over it the pictures need no blending.
+        image->setBackdrop(Qt::black);
         if (probe)
             image->installEventFilter(probe);
         images_[i] = image;
@@ -121,22 +124,27 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
     images_[1]->setColors(TextStripColors[0], TextStripColors[1], TextStripColors[2],
                           TextStripColors[3]);
 
-    connect(images_[0], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage1_MouseMove(b, s, x, y); });
-    });
-    connect(images_[1], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage2_MouseMove(b, s, x, y); });
-    });
-    connect(images_[2], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage3_MouseMove(b, s, x, y); });
-    });
-    connect(images_[3], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage4_MouseMove(b, s, x, y); });
-    });
+    using Handler = void (FrmSave::*)(int, int, float, float);
+    const Handler handlers[4] = {&FrmSave::FXImage1_MouseMove, &FrmSave::FXImage2_MouseMove,
+                                 &FrmSave::FXImage3_MouseMove, &FrmSave::FXImage4_MouseMove};
+    for (int i = 0; i < 4; ++i) {
+        FXImage* image = images_[i];
+        const Handler handler = handlers[i];
+        connect(image, &FXImage::MouseMove, this,
+                [this, image, handler](int b, int s, float x, float y) {
+                    Guarded([&] {
+                        if (!onWindowEdge(*image, x, y))
+                            (this->*handler)(b, s, x, y);
+                    });
+                });
+    }
 
-    // Inside the daemon's window the daemon locks the screen.
+    // Inside the daemon's window the daemon locks the screen. Every other monitor goes black,
+    // protected (with the protection's covers) or not.
     if (Protected() && !embedded_)
         protection_ = std::make_unique<ShowProtection>(this);
+    else if (!embedded_)
+        covers_ = std::make_unique<MonitorCovers>(this);
 
     Guarded([this] { Form_Load(); });
 }
@@ -144,6 +152,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
 FrmSave::~FrmSave() {
     if (protection_)
         protection_->stop();
+    if (covers_)
+        covers_->stop();
 }
 
 FXImage* FrmSave::fxImage(int number) const {
@@ -168,14 +178,7 @@ void FrmSave::Form_Load() {
         },
         [] { DoEvents(); },
         [this] { images_[0]->setHaltSwitch(false); },
-        [this] {
-            const int h = scaleWidth() / 2;
-            const int v = scaleHeight() / 2;
-            images_[0]->Move(h - 320, v - 240);
-            images_[1]->Move(images_[0]->x() + 200, v);
-            images_[2]->Move(images_[0]->x(), images_[0]->y());
-            images_[3]->Move(images_[0]->x(), images_[0]->y());
-        },
+        [this] { placeStage(); },
         [] { DoEvents(); },
         [this] {
             for (FXImage* image : {images_[2], images_[3]}) {
@@ -196,6 +199,37 @@ void FrmSave::Form_Load() {
         [this] { pictureStep_ = 0; },
         [this] { ChoosePictures(); },
     });
+}
+
+void FrmSave::placeStage() {
+    const QRect window = rect();
+    const QRect fitted = FitScreenOn() ? FitStage(DesignStage, window) : QRect();
+    // The window in design pixels: its size at the stage's scale (the design's own pixels when
+    // the stage keeps its size).
+    const double sx = fitted.isEmpty() ? 1.0 : double(fitted.width()) / DesignStage.width();
+    const double sy = fitted.isEmpty() ? 1.0 : double(fitted.height()) / DesignStage.height();
+    designWindow_ = QSize(static_cast<int>(window.width() / sx + 1e-9),
+                          static_cast<int>(window.height() / sy + 1e-9));
+    const int h = designWindow_.width() / 2;
+    const int v = designWindow_.height() / 2;
+    const QRect designStage(QPoint(h - 320, v - 240), DesignStage);
+    stage_ = StageMap::Between(designStage, fitted.isEmpty() ? designStage : fitted);
+    for (FXImage* image : images_)
+        image->setStage(stage_);
+    images_[0]->Move(h - 320, v - 240);
+    const QPoint title = images_[0]->designPosition();
+    images_[1]->Move(title.x() + 200, v);
+    images_[2]->Move(title.x(), title.y());
+    images_[3]->Move(title.x(), title.y());
+    placed_ = true;
+}
+
+void FrmSave::resizeEvent(QResizeEvent* e) {
+    Form::resizeEvent(e);
+    // A window manager may give the window its full size only after loading. (Photos are
+    // placed one by one in the window's pixels.)
+    if (placed_ && !photos_)
+        Guarded([this] { placeStage(); });
 }
 
 void FrmSave::ChoosePictures() {
@@ -235,6 +269,8 @@ void FrmSave::showEvent(QShowEvent* e) {
     Guarded([this] {
         if (protection_)
             protection_->start();
+        if (covers_)
+            covers_->start();
         if (!embedded_) {
             activateWindow();
             raise();
@@ -491,6 +527,8 @@ void FrmSave::setPhoto(int n, const Photo& photo) {
     FXImage* image = images_[n - 1];
     // Decoded fitted inside the window keeping its shape; centred on the black.
     const QSize size = photo.image.size();
+    // A photo has the window's pixels, not the stage's.
+    image->leaveStage();
     image->setGeometry(QRect(
         QPoint((scaleWidth() - size.width()) / 2, (scaleHeight() - size.height()) / 2), size));
     image->setPicture(photo.image);
@@ -536,8 +574,28 @@ void FrmSave::setSwitch(int n, const char* what, void (FXImage::*change)(bool), 
     // Named first: GCC 12 with -fsanitize=bounds calls a member pointer on images_[0]
     // whatever the index when the array element is the call's object expression.
     FXImage* image = images_[n - 1];
+    const quint64 before = image->transitionCount();
     (image->*change)(on);
+    traceTransition(n, before);
     DoEvents();
+}
+
+void FrmSave::traceTransition(int n, quint64 before) const {
+    const FXImage& image = *images_[n - 1];
+    if (!TraceShow() || image.transitionCount() == before)
+        return;
+    QStringList intervals;
+    for (float ms : image.lastFrameIntervalsMs())
+        intervals << QString::number(ms, 'f', 2);
+    TraceMoment(qPrintable(QStringLiteral("transition %1 passes %2 frames %3 took %4 ms "
+                                          "work %5 ms effect %6 ms intervals %7")
+                               .arg(n)
+                               .arg(image.lastPassCount())
+                               .arg(image.lastFrameCount())
+                               .arg(image.lastTransitionMs(), 0, 'f', 1)
+                               .arg(image.lastPassWorkMs(), 0, 'f', 3)
+                               .arg(image.lastPassEffectMs(), 0, 'f', 3)
+                               .arg(intervals.join(QLatin1Char(',')))));
 }
 
 void FrmSave::setShown(int n, bool on) {
@@ -558,7 +616,9 @@ void FrmSave::setEntry(int n, bool on) {
 void FrmSave::refresh(int n) {
     pickRandomEffect(n);
     trace(n, "refresh");
+    const quint64 before = images_[n - 1]->transitionCount();
     images_[n - 1]->Refresh();
+    traceTransition(n, before);
     DoEvents();
 }
 
@@ -584,10 +644,29 @@ void FrmSave::mouseMoveEvent(QMouseEvent* e) {
     Guarded([&] { Form_MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
 }
 
+bool FrmSave::onWindowEdge(QPointF at) const {
+    return at.x() >= scaleWidth() - 1 - 1e-3 || at.y() >= scaleHeight() - 1 - 1e-3;
+}
+
+bool FrmSave::onWindowEdge(const FXImage& image, float x, float y) const {
+    // A stage fitted to a screen of its own shape reaches the window's edges: the parked
+    // pointer then lies over an image, and its events must not count there either.
+    const QSize design = image.designSize();
+    if (design.isEmpty())
+        return false;
+    const QPointF local(double(x) * image.width() / design.width(),
+                        double(y) * image.height() / design.height());
+    return onWindowEdge(image.mapTo(this, local));
+}
+
 void FrmSave::Form_MouseMove(float x, float y) {
-    // The parked pointer sits on the last column and row: its own events never count.
-    if (x < static_cast<float>(scaleWidth() - 1) && y < static_cast<float>(scaleHeight() - 1))
-        CheckMouseMove(x, y);
+    // The parked pointer sits on the window's last column and row: its own events never count.
+    if (onWindowEdge(QPointF(x, y)))
+        return;
+    const QPointF design = stage_.toDesign(QPointF(x, y));
+    float dx = static_cast<float>(design.x());
+    float dy = static_cast<float>(design.y());
+    CheckMouseMove(dx, dy);
 }
 
 void FrmSave::FXImage1_MouseMove(int, int shift, float x, float y) {
@@ -669,6 +748,8 @@ void FrmSave::closeEvent(QCloseEvent* e) {
     closed_ = true;
     if (protection_)
         protection_->stop();
+    if (covers_)
+        covers_->stop();
     Form::closeEvent(e);
 }
 

@@ -2,7 +2,9 @@
 // The saver window: a borderless black window over the whole screen that plays the picture
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "platform/form.h"
+#include "platform/stage_fit.h"
 
+#include <QPointF>
 #include <QRandomGenerator>
 #include <QSize>
 #include <QString>
@@ -16,6 +18,7 @@ class QCloseEvent;
 namespace pelorix {
 
 class FXImage;
+class MonitorCovers;
 class PhotoShow;
 class ShowProtection;
 struct Photo;
@@ -54,6 +57,14 @@ class FrmSave : public Form {
     // The four image controls, 1 to 4, for tests.
     FXImage* fxImage(int number) const;
 
+    // The design's stage: the four controls' area, in design pixels.
+    static constexpr QSize DesignStage{640, 480};
+    // Where design pixels land in the window: scaled to fit the window when FitScreen is on,
+    // else the window's own pixels.
+    const StageMap& stage() const { return stage_; }
+    // The window's inner size in design pixels (the runtime's ScaleWidth and ScaleHeight).
+    QSize designSize() const { return designWindow_; }
+
     // Tests see every operation on the image controls, in order ("3.file pic2.jpg",
     // "1.visible 0", ...), before it is carried out.
     void setTraceHook(std::function<void(const QString&)> hook) { trace_ = std::move(hook); }
@@ -67,6 +78,7 @@ class FrmSave : public Form {
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
   private:
@@ -82,6 +94,12 @@ class FrmSave : public Form {
     void FXImage3_MouseMove(int button, int shift, float x, float y);
     void FXImage4_MouseMove(int button, int shift, float x, float y);
 
+    // Fits the stage to the window and places the controls at their design places on it.
+    void placeStage();
+    // On the window's last column or row (window pixels; an image's movement in its design
+    // pixels).
+    bool onWindowEdge(QPointF at) const;
+    bool onWindowEdge(const FXImage& image, float x, float y) const;
     void runShowLoop();
     void afterRefusedClose();
 
@@ -109,9 +127,15 @@ class FrmSave : public Form {
     void refresh(int n);
     void toFront(int n);
     void trace(int n, const char* what, const QString& value = {});
+    // For the measuring script: how the transition just run on image n went on the screen.
+    void traceTransition(int n, quint64 before) const;
 
     FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
+    StageMap stage_;
+    QSize designWindow_;
+    bool placed_ = false;
     std::unique_ptr<ShowProtection> protection_;
+    std::unique_ptr<MonitorCovers> covers_; // an unprotected show's
     std::unique_ptr<PhotoShow> photos_;
     QString pictureFolder_;
     int photoControl_ = 4; // the control that shows the current photo

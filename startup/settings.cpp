@@ -19,9 +19,9 @@ namespace {
 constexpr int ReadBufferSize = 128;
 constexpr int DigitsPerCharacter = 3;
 
-QString Read(const char* key) {
+QString Read(const char* key, const QString& missing = QString()) {
     QString value;
-    GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), QString(), value,
+    GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), missing, value,
                             ReadBufferSize, SettingsFilePath());
     return value;
 }
@@ -69,6 +69,7 @@ const SettingKey ReadOrder[] = {
     {"ImageDir", KeyKind::Text, [](const QString& v) { imageDir = v; }},
     // Read before any key that can fail, so a damaged number never turns it off.
     {"RandomEffect", KeyKind::Text, [](const QString& v) { randomEffect = v; }},
+    {"FitScreen", KeyKind::Text, [](const QString& v) { fitScreen = v; }},
     {"PlayLength", KeyKind::Record, [](const QString& v) { password = ParsePlayLength(v); }},
     {"PwdEnabled", KeyKind::Text, [](const QString& v) { pwdEnabled = v; }},
     {"PwdMessage1", KeyKind::Text, [](const QString& v) { pwdMessage1 = v; }},
@@ -149,10 +150,10 @@ void AfterFailedLoad(int failedAt) {
     Guarded([&] {
         for (int at = 0; at < int(std::size(ReadOrder)); ++at) {
             const QString name = QLatin1String(ReadOrder[at].name);
-            // PwdEnabled is read now; the folder and the random switch are written only once
-            // the setup sets them.
+            // PwdEnabled is read now; the folder and the random and fit switches are written
+            // only once the setup sets them.
             if (at == indexOf("PwdEnabled") || at == indexOf("ImageDir") ||
-                at == indexOf("RandomEffect"))
+                at == indexOf("RandomEffect") || at == indexOf("FitScreen"))
                 continue;
             if (notTakenUp(at) && !Read(ReadOrder[at].name).isEmpty())
                 KeptInFile()[name] = WrittenValue(name);
@@ -243,9 +244,12 @@ void SaveSettings() {
             continue; // the file's own value, which this run neither read nor changed
         ok = Write(key, value) && ok;
     }
-    // A file without the key keeps it absent until the setup dialog sets it.
+    // A file without the key keeps it absent until the setup dialog sets it (the stage then
+    // fits the screen).
     if (!randomEffect.isEmpty())
         ok = Write("RandomEffect", randomEffect) && ok;
+    if (!fitScreen.isEmpty())
+        ok = Write("FitScreen", fitScreen) && ok;
     // Only a folder chosen in the setup dialog: a file that names its own folder (or none,
     // for the program's folder) keeps that text.
     if (imageDirChanged)

@@ -35,15 +35,16 @@ Polar FromCentre(const RankGrid& g, int x, int y) {
 } // namespace
 
 void RankCircle(RankGrid& g) {
-    g.fill([&](int x, int y) { return FromCentre(g, x, y).radius(); });
+    g.fillMirrored([&](int x, int y) { return FromCentre(g, x, y).radius(); });
 }
 
 void RankRings(RankGrid& g) {
     const float outer =
         0.5f * std::hypot(static_cast<float>(g.width()), static_cast<float>(g.height()));
-    g.fill([&](int x, int y) {
+    const double ringWidth = RingWidth * g.scale();
+    g.fillMirrored([&](int x, int y) {
         const float r = FromCentre(g, x, y).radius();
-        const int ring = static_cast<int>(r) / RingWidth;
+        const auto ring = static_cast<int>(r / ringWidth);
         return static_cast<float>(ring % 2) + r / outer;
     });
 }
@@ -96,7 +97,7 @@ void RankSwirl(RankGrid& g) {
 void RankKaleidoscope(RankGrid& g) {
     const float hw = 0.5f * static_cast<float>(g.width());
     const float hh = 0.5f * static_cast<float>(g.height());
-    g.fill([&](int x, int y) {
+    g.fillMirrored([&](int x, int y) {
         const Polar p = FromCentre(g, x, y);
         // Fold into one eighth of the rectangle: every shape appears mirrored eight times.
         float ax = std::fabs(p.dx) / hw;

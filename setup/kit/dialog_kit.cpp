@@ -347,4 +347,19 @@ QString TagOf(const QWidget* control) {
     return control ? control->property("Tag").toString() : QString();
 }
 
+QPixmap DialogPicture(const QString& path, qreal devicePixelRatio) {
+    if (devicePixelRatio >= 1.5) {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        const QString twice = dot > path.lastIndexOf(QLatin1Char('/'))
+                                  ? path.left(dot) + QLatin1String("@2x") + path.mid(dot)
+                                  : path + QLatin1String("@2x");
+        QPixmap large(twice);
+        if (!large.isNull()) {
+            large.setDevicePixelRatio(2.0);
+            return large;
+        }
+    }
+    return QPixmap(path);
+}
+
 } // namespace pelorix

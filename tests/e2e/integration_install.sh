@@ -41,6 +41,9 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 if [ -e "$SOURCE_DIR/resources/pictures/pelorix.png" ]; then
     e2e_assert "icon" test -s "$P/share/icons/hicolor/256x256/apps/pelorix.png"
+    e2e_assert "icon for twice the density" \
+        test "$(identify -format %w "$P/share/icons/hicolor/256x256@2/apps/pelorix.png")" = 512
+    e2e_assert "icon for any size" test -s "$P/share/icons/hicolor/scalable/apps/pelorix.svg"
 fi
 e2e_assert "manifest lists the bin link" grep -qx "$P/bin/pelorix" "$WORK/manifest.txt"
 e2e_assert "manifest lists the hack link" grep -qx "$P/libexec/xscreensaver/pelorix" "$WORK/manifest.txt"

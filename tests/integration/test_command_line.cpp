@@ -14,12 +14,14 @@ Q_DECLARE_METATYPE(RunOverrides)
 namespace {
 
 RunOverrides Overrides(std::optional<qint16> delay, std::optional<qint16> effect,
-                       std::optional<qint16> grain, std::optional<qint16> speed) {
+                       std::optional<qint16> grain, std::optional<qint16> speed,
+                       std::optional<QString> fit = std::nullopt) {
     RunOverrides o;
     o.tmrSpeed = delay;
     o.effectNum = effect;
     o.effGrain = grain;
     o.effSpeed = speed;
+    o.fitScreen = fit;
     return o;
 }
 
@@ -107,6 +109,11 @@ void TestCommandLine::modes_data() {
                                << Overrides(20, 113, 50, 100);
     row("last value counts") << QStringList{"--grain", "5", "--grain", "7"} << "" << StartMode::Show
                              << 0u << false << Overrides({}, {}, 7, {});
+    // The stage's size, written as the settings file writes it.
+    row("fit on") << QStringList{"--root", "--fit-screen", "True"} << "" << StartMode::Embedded
+                  << 0u << true << Overrides({}, {}, {}, {}, QStringLiteral("True"));
+    row("fit off, any case") << QStringList{"--fit-screen=false"} << "" << StartMode::Show << 0u
+                             << false << Overrides({}, {}, {}, {}, QStringLiteral("False"));
 }
 
 void TestCommandLine::modes() {
@@ -173,6 +180,10 @@ void TestCommandLine::errors_data() {
                      << "1 to 100";
     row("value on a switch") << QStringList{"--root=1"} << ""
                              << "--root";
+    row("fit screen yes") << QStringList{"--fit-screen", "yes"} << ""
+                          << "--fit-screen needs True or False, not 'yes'";
+    row("fit screen missing") << QStringList{"--fit-screen"} << ""
+                              << "--fit-screen";
     row("lock child without a number") << QStringList{"--lock-child=x", "/S"} << ""
                                        << "--lock-child= needs a descriptor number";
     row("lock child negative") << QStringList{"--lock-child=-1"} << ""

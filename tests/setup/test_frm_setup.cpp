@@ -49,6 +49,8 @@ class TestFrmSetup : public QObject {
     void ctrlXInAChildLeavesOnlyTheChild();
     void enterOnCheckBoxToggles();
     void checkBoxClickSetsProtection();
+    void fitBoxSetsFitScreen_data();
+    void fitBoxSetsFitScreen();
     void barsWriteGlobalsAsTheyMove();
     void helpLine();
     void escapeDoesNotLeave();
@@ -343,6 +345,36 @@ void TestFrmSetup::checkBoxClickSetsProtection() {
     QVERIFY(fx.boxes.empty()); // no message whether or not a password is set
 }
 
+void TestFrmSetup::fitBoxSetsFitScreen_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("not set: fits") << "" << true;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("false, any case") << "FALSE" << false;
+}
+
+void TestFrmSetup::fitBoxSetsFitScreen() {
+    QFETCH(QString, stored);
+    QFETCH(bool, ticked);
+    SetupFixture fx;
+    fitScreen = stored;
+    auto dlg = ShownSetup();
+    auto* chk = Find<QCheckBox>(*dlg, "chkFit");
+    QCOMPARE(chk->isChecked(), ticked);
+    // Ticking the box while loading stores it, as every control's change does.
+    QCOMPARE(fitScreen, ticked ? QStringLiteral("True") : stored);
+    QTest::mouseClick(chk, Qt::LeftButton, {}, QPoint(6, chk->height() / 2));
+    QCOMPARE(fitScreen, ticked ? QStringLiteral("False") : QStringLiteral("True"));
+    // Alt+F and Enter toggle it back and forth.
+    QTest::keyClick(dlg.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_COMPARE(fitScreen, ticked ? QStringLiteral("True") : QStringLiteral("False"));
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Return);
+    QCOMPARE(fitScreen, ticked ? QStringLiteral("False") : QStringLiteral("True"));
+    QVERIFY(dlg->isVisible());
+}
+
 void TestFrmSetup::barsWriteGlobalsAsTheyMove() {
     SetupFixture fx;
     tmrSpeed = 5;
@@ -397,6 +429,7 @@ void TestFrmSetup::helpLine() {
         {"chkPwd", QStringLiteral("Enable\\Disable Password Protection.")},
         {"cmdPwd", QStringLiteral("Change password \\ password messages.")},
         {"Command3", QStringLiteral("Set password protection messages.")},
+        {"chkFit", QStringLiteral("Fit the pictures to the screen, or show them at 640 x 480.")},
         {"Command2", QStringLiteral("Test Screensaver with current options")},
         {"Command1", QStringLiteral(" About the Author.")},
         {"cmdExit", QStringLiteral(" Exit Setup")},
@@ -438,6 +471,10 @@ void TestFrmSetup::layoutAndNames() {
     QCOMPARE(dlg.size(), QSize(361, 324));
     QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
     QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 232, 394, 3));
+    // The fit box sits under the random box, in the same panel.
+    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 183, 120, 40));
+    QCOMPARE(Find<QCheckBox>(dlg, "chkFit")->text(), QStringLiteral("&Fit To Screen"));
+    QCOMPARE(Find(dlg, "chkFit")->geometry(), QRect(14, 204, 110, 15));
     QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
     // Each effect name fits the closed list box.
     auto* combo = Find<QComboBox>(dlg, "Combo1");
@@ -461,14 +498,14 @@ void TestFrmSetup::layoutAndNames() {
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
-    for (int i = 0; i < 12; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 13; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "cmdPwd",
-                                 "Command3", "chkRandom", "cmdPictures", "Command2", "Command1",
-                                 "cmdExit"}));
+                                 "Command3", "chkRandom", "chkFit", "cmdPictures", "Command2",
+                                 "Command1", "cmdExit"}));
     // The raised border on the persistent layer: white at the top left, dark grey at the
     // bottom right; a sunken frame round the help line.
     const QImage& layer = dlg.persistentLayer();

@@ -26,7 +26,8 @@ const QByteArray Complete("[PELORIX]\n"
                           "TmrSpeed= 7 \n"
                           "EffectNum=22\n"
                           "EffSpeed=4\n"
-                          "EffGrain=3\n");
+                          "EffGrain=3\n"
+                          "FitScreen=True\n");
 
 QByteArray With(const char* key, const QString& value, const QByteArray& text = Complete) {
     return ProfileWriteBytes(text, QStringLiteral("PELORIX"), QLatin1String(key), value);
@@ -214,6 +215,35 @@ class TestSettings : public QObject {
         QCOMPARE(pelorix::pwdEnabled, pwdEnabled);
     }
 
+    // The stage fits the screen unless the file says "False"; a key damaged further on does
+    // not lose the setting, and a file without the key keeps it absent.
+    void fitScreenSetting_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("missing: fits") << Without("FitScreen") << "" << true << "<none>";
+        QTest::newRow("False") << With("FitScreen", "False") << "False" << false << "False";
+        QTest::newRow("false, any case")
+            << With("FitScreen", "fALSE") << "fALSE" << false << "fALSE";
+        QTest::newRow("True") << With("FitScreen", "True") << "True" << true << "True";
+        QTest::newRow("anything else fits") << With("FitScreen", "no") << "no" << true << "no";
+        QTest::newRow("kept when a later key fails")
+            << With("FitScreen", "False", With("PlayLength", "256")) << "False" << false << "False";
+    }
+    void fitScreenSetting() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, stored);
+        QFETCH(bool, fits);
+        QFETCH(QString, written);
+        writeFile(text);
+        LoadSettings();
+        QCOMPARE(pelorix::fitScreen, stored);
+        QCOMPARE(FitScreenOn(), fits);
+        SaveSettings();
+        QCOMPARE(value("FitScreen"), written);
+    }
+
     void digitForm_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("error");
@@ -379,6 +409,7 @@ class TestSettings : public QObject {
         effectNum = 113;
         effGrain = 10;
         effSpeed = 3;
+        fitScreen = QStringLiteral("False");
         SaveSettings();
         QCOMPARE(readFile(), QByteArray("[PELORIX]\n"
                                         "PlayLength=\n"
@@ -389,7 +420,8 @@ class TestSettings : public QObject {
                                         "TmrSpeed=-5\n"
                                         "EffectNum=113\n"
                                         "EffGrain=10\n"
-                                        "EffSpeed=3\n"));
+                                        "EffSpeed=3\n"
+                                        "FitScreen=False\n"));
         struct stat st {};
         ::stat(QFile::encodeName(file()).constData(), &st);
         QCOMPARE(st.st_mode & 0777, 0600u);
