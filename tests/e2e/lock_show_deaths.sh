@@ -35,14 +35,19 @@ one_death() {
     starts=$(lock_starts)
     t0=$(date +%s%3N)
     kill "-$signal" "$child"
-    # Until the new child says it starts, the trace is the dead child's, whose prompt may look
-    # up: only the new child's prompt counts.
+    # Keys go from the moment of the death, as show_wake_to_prompt sends them, but until the new
+    # child says it starts, the trace is the dead child's, whose prompt may look up: only the
+    # new child's prompt counts.
+    took=
     for _ in $(seq 200); do
-        [ "$(lock_starts)" -gt "$starts" ] && break
+        xdotool key shift
+        if [ "$(lock_starts)" -gt "$starts" ] && lock_up Password; then
+            took=$(($(date +%s%3N) - t0))
+            break
+        fi
         sleep 0.05
     done
-    show_wake_to_prompt 10 >/dev/null || e2e_fail "$moment/$signal: no prompt after the death"
-    took=$(($(date +%s%3N) - t0))
+    [ -n "$took" ] || e2e_fail "$moment/$signal: no prompt after the death"
     echo "$moment/$signal: death to prompt $took ms"
     [ "$took" -gt "$WORST" ] && WORST=$took
     e2e_assert "$moment/$signal: a new show runs in the lock" \
