@@ -81,6 +81,25 @@ class FirstFrameProbe : public QObject {
     bool done_ = false;
 };
 
+// The first painting of a window: for the prompt, the moment it is on the screen.
+class FirstPaintProbe : public QObject {
+  public:
+    FirstPaintProbe(QObject* parent, const char* moment) : QObject(parent), moment_(moment) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            TraceMoment(moment_);
+        }
+        return false;
+    }
+
+  private:
+    const char* moment_;
+    bool done_ = false;
+};
+
 } // namespace
 
 FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
@@ -423,8 +442,16 @@ void FrmSave::StopEffects() {
 // within one removal or showing.
 
 void FrmSave::trace(int n, const char* what, const QString& value) {
+    const bool transitionOp = (qstrcmp(what, "visible") == 0 && value == QLatin1String("1")) ||
+                              qstrcmp(what, "refresh") == 0;
+    if (!trace_ && !(transitionOp && TraceShow()))
+        return;
+    const QString op = QStringLiteral("%1.%2 %3").arg(n).arg(QLatin1String(what), value).trimmed();
     if (trace_)
-        trace_(QStringLiteral("%1.%2 %3").arg(n).arg(QLatin1String(what), value).trimmed());
+        trace_(op);
+    // The operations that may start a transition, so the measuring script knows the phase.
+    if (transitionOp && TraceShow())
+        TraceMoment(qPrintable(QStringLiteral("op ") + op));
 }
 
 void FrmSave::setFile(int n, const QString& name) {
@@ -471,7 +498,25 @@ void FrmSave::Form_KeyDown() {
     if (TraceShow() && !endShow)
         TraceMoment("key pressed"); // the moment only, never which key
     endShow = true;
+    HaltTransitions();
     closeIfNoLoop();
+}
+
+void FrmSave::HaltTransitions() {
+    // The show is ending: the transition that runs now must not hold it up until the step's
+    // next stop check. Each switch keeps the value the script gave it.
+    for (int n = 1; n <= 4; ++n) {
+        FXImage* image = images_[n - 1];
+        if (!image->transitionRunning())
+            continue;
+        const bool halted = image->haltSwitch();
+        trace(n, "halt", QStringLiteral("1"));
+        image->setHaltSwitch(true);
+        if (!halted) {
+            trace(n, "halt", QStringLiteral("0"));
+            image->setHaltSwitch(false);
+        }
+    }
 }
 
 void FrmSave::mouseMoveEvent(QMouseEvent* e) {
@@ -518,6 +563,7 @@ void FrmSave::CheckMouseMove(float& x, float& y) {
     if (!ignoreFirstMove || lastMouseX == -1.0f) {
         stopNow = true;
         endShow = true;
+        HaltTransitions();
         DoEvents();
         return;
     }
@@ -563,6 +609,8 @@ void FrmSave::closeEvent(QCloseEvent* e) {
     if (protection_)
         protection_->stop();
     Form::closeEvent(e);
+    if (TraceShow())
+        TraceMoment("show closed");
 }
 
 bool FrmSave::Form_QueryUnload() {
@@ -570,6 +618,8 @@ bool FrmSave::Form_QueryUnload() {
         return false;
     {
         FrmGetPwd prompt(this);
+        if (TraceShow())
+            prompt.installEventFilter(new FirstPaintProbe(&prompt, "prompt shown"));
         prompt.showModal();
     }
     // Only the right password ends a protected show (or the session, by a signal).
@@ -583,6 +633,7 @@ void FrmSave::EndAccepted() {
     acceptedEnd_ = true;
     stopNow = true;
     endShow = true;
+    HaltTransitions();
     for (FrmGetPwd* prompt : findChildren<FrmGetPwd*>())
         if (prompt->isVisible())
             prompt->done(QDialog::Rejected);

@@ -39,6 +39,8 @@ class FrmSave : public Form {
     void CheckMouseMove(float& x, float& y);
     // Turns the transitions off when the show is ending.
     void StopEffects();
+    // The show's end request: a running transition ends at once, as its halt switch ends it.
+    void HaltTransitions();
 
     // The step shown last (0 after loading).
     int pictureStep() const { return pictureStep_; }

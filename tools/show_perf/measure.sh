@@ -5,7 +5,12 @@
 #   3. key press during a wait -> process gone (ms)
 #   4. the same processor figure for a password-protected show (input grab held, the show's
 #      windows kept on top)
+#   5. a table of key -> reaction by phase of the script (title zoom, strip zoom, strip exit,
+#      title implode, picture entry and exit, wait), for the usual settings and for the longest
+#      transitions (EffSpeed=32767) and the finest grain (EffGrain=0): without a password the
+#      show window closed and the process gone, with one the prompt on the screen.
 # Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER]   (default: build/app)
+#   PHASES_ONLY=1 skips 1-4; SETTINGS="usual speed grain" picks the rows of the table.
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
 
@@ -14,21 +19,30 @@ APP_SRC=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build/app}
 WORK=$(mktemp -d /tmp/pelorix-perf.XXXXXX)
 APP=$WORK/app
 cp -a "$APP_SRC" "$APP"
-# A long display time, so that the wait after step 1 outlasts the measurement.
-settings() { # settings PWDENABLED
+# A password record of "secret", for the protected rows.
+RECORD=$(
+    salt=$(openssl rand -hex 16)
+    key=$(openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt pass:secret \
+        -kdfopt "hexsalt:$salt" -kdfopt iter:100000 PBKDF2 | tr -d ':\n' | tr 'A-F' 'a-f')
+    echo "pbkdf2-sha256\$100000\$$salt\$$key"
+)
+settings() { # settings PWDENABLED [TMRSPEED EFFSPEED EFFGRAIN]
+    local record=
+    [ "$1" = True ] && record=$RECORD
 cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
 ImageDir=
-PlayLength=
+PlayLength=$record
 PwdEnabled=$1
 PwdMessage1=
 PwdMessage2=
-TmrSpeed=15
+TmrSpeed=${2:-15}
 EffectNum=22
-EffSpeed=10
-EffGrain=10
+EffSpeed=${3:-10}
+EffGrain=${4:-10}
 INI
 }
+# A long display time, so that the wait after step 1 outlasts the measurement.
 settings False
 export XDG_RUNTIME_DIR=$WORK/run HOME=$WORK/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -41,16 +55,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 120 220); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.1; done
-    kill $XVFB 2>/dev/null || true
-    XVFB=
+# The server picks a free display itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+XVFB=$!
+for _ in $(seq 100); do
+    n=$(head -n1 "$WORK/display" 2>/dev/null || true)
+    if [ -n "$n" ]; then
+        export DISPLAY=:$n
+        xdpyinfo >/dev/null 2>&1 && break
+    fi
+    sleep 0.1
 done
-[ -n "${XVFB:-}" ] || { echo "could not start Xvfb" >&2; exit 2; }
+xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb" >&2; exit 2; }
 
 now_ms() { date +%s%3N; }
 moment() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | head -n1; }
@@ -81,29 +97,125 @@ cpu_during_wait() {
 }
 ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
 
-START=$(now_ms)
-start_show
-wait_for "first transition frame" 10
-FIRST=$(moment "first transition frame")
-echo "start to first transition frame: $((FIRST - START)) ms"
+if [ -z "${PHASES_ONLY:-}" ]; then
+    START=$(now_ms)
+    start_show
+    wait_for "first transition frame" 10
+    FIRST=$(moment "first transition frame")
+    echo "start to first transition frame: $((FIRST - START)) ms"
 
-cpu_during_wait ""
+    cpu_during_wait ""
 
-K0=$(now_ms)
-xdotool keydown space
-wait "$PID" 2>/dev/null || true
-K1=$(now_ms)
-PID=
-xdotool keyup space
-KEY=$(moment "key pressed")
-echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
-    "$((K1 - K0)) ms from starting xdotool"
+    K0=$(now_ms)
+    xdotool keydown space
+    wait "$PID" 2>/dev/null || true
+    K1=$(now_ms)
+    PID=
+    xdotool keyup space
+    KEY=$(moment "key pressed")
+    echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
+        "$((K1 - K0)) ms from starting xdotool"
 
-# The protected show: the same wait with the grab held and the windows kept on top.
-settings True
-: >"$WORK/log"
-start_show
-cpu_during_wait " (protected)"
-kill "$PID"
-wait "$PID" 2>/dev/null || true
-PID=
+    # The protected show: the same wait with the grab held and the windows kept on top.
+    settings True
+    : >"$WORK/log"
+    start_show
+    cpu_during_wait " (protected)"
+    kill "$PID"
+    wait "$PID" 2>/dev/null || true
+    PID=
+fi
+
+# --- 5. Key to reaction by phase -----------------------------------------------------------
+
+# The log line (number:text) of the first moment WHAT after line AFTER, if any.
+line_after() { # line_after AFTER WHAT
+    awk -v after="$1" -v what="$2" \
+        'NR > after && index($0, "pelorix: " what " at ") == 1 { print NR ":" $0; exit }' \
+        "$WORK/log"
+}
+ms_of() { sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$1"; }
+
+# phase_run PWD SPEED GRAIN STEP WHAT: starts a show, presses a key 100 ms after the moment
+# WHAT (an operation or "display time starts") of step STEP and prints one table row.
+phase_run() {
+    local pwd=$1 speed=$2 grain=$3 step=$4 what=$5 stepline="" at="" key k0 reaction exit_ms
+    settings "$pwd" 2 "$speed" "$grain"
+    : >"$WORK/log"
+    start_show
+    for _ in $(seq 6000); do
+        stepline=$(line_after 0 "step $step")
+        [ -n "$stepline" ] && at=$(line_after "${stepline%%:*}" "$what")
+        [ -n "$at" ] && break
+        sleep 0.01
+    done
+    if [ -z "$at" ]; then
+        echo "no '$what' in step $step within 60 s" >&2
+        kill "$PID" 2>/dev/null || true
+        wait "$PID" 2>/dev/null || true
+        PID=
+        echo "-"
+        return
+    fi
+    sleep 0.1
+    k0=$(now_ms)
+    xdotool key space
+    local reacted=""
+    local want="show closed"
+    [ "$pwd" = True ] && want="prompt shown"
+    for _ in $(seq 3000); do
+        reacted=$(moment "$want")
+        [ -n "$reacted" ] && break
+        sleep 0.002
+    done
+    key=$(moment "key pressed")
+    if [ "$pwd" = True ]; then
+        kill "$PID" 2>/dev/null || true # the session's SIGTERM ends a protected show
+        wait "$PID" 2>/dev/null || true
+        exit_ms="-"
+    else
+        wait "$PID" 2>/dev/null || true
+        exit_ms=$(($(now_ms) - key))
+    fi
+    PID=
+    # Did the phase still run when the key arrived? Any later step moment before the key
+    # means it had ended.
+    local keyline over=""
+    keyline=$(grep -n "^pelorix: key pressed at" "$WORK/log" | head -n1 | cut -d: -f1)
+    if awk -v from="${at%%:*}" -v to="$keyline" \
+        'NR > from && NR < to && /^pelorix: (op |step |display time starts)/ { found = 1 }
+         END { exit !found }' "$WORK/log"; then
+        over=" (phase over)"
+    fi
+    if [ -z "$reacted" ] || [ -z "$key" ]; then
+        echo "no reaction within 6 s"
+        return
+    fi
+    echo "$((reacted - key)) ms after arrival, $((reacted - k0)) ms after xdotool, +$((key - $(ms_of "$at"))) ms into the phase, exit $exit_ms ms$over"
+}
+
+PHASES=(
+    "title zoom|1|op 1.visible 1"
+    "strip zoom|1|op 2.visible 1"
+    "wait|1|display time starts"
+    "strip exit|2|op 2.refresh"
+    "title implode|2|op 1.refresh"
+    "picture entry|2|op 3.visible 1"
+    "picture exit|3|op 3.refresh"
+)
+declare -A SPEED=([usual]=10 [speed]=32767 [grain]=10)
+declare -A GRAIN=([usual]=10 [speed]=10 [grain]=0)
+declare -A LABEL=([usual]="EffSpeed=10 EffGrain=10" [speed]="EffSpeed=32767" [grain]="EffGrain=0")
+
+echo
+echo "key -> reaction by phase (unprotected: show window closed; protected: prompt shown)"
+for row in ${SETTINGS:-usual speed grain}; do
+    for pwd in False True; do
+        echo "== ${LABEL[$row]}, protection $pwd"
+        for phase in "${PHASES[@]}"; do
+            IFS='|' read -r name step what <<<"$phase"
+            printf '  %-14s %s\n' "$name" \
+                "$(phase_run "$pwd" "${SPEED[$row]}" "${GRAIN[$row]}" "$step" "$what")"
+        done
+    done
+done
