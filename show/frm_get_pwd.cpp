@@ -8,7 +8,10 @@
 #include "startup/password_record.h"
 #include "startup/shared_routines.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,7 +73,6 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     setWindowTitle(QStringLiteral("Password"));
     setBackColor(QColor(192, 192, 192));
     setKeyPreview(true);
-    setModal(true);
     resizeTwips(5700, 2775);
     setFixedSize(size());
 
@@ -153,6 +155,19 @@ void FrmGetPwd::Form_Load() {
     });
 }
 
+bool FrmGetPwd::eventFilter(QObject* watched, QEvent* e) {
+    // Keys that reach the prompt before its box has the focus wait for the box, with those the
+    // show window passed on.
+    if (e->type() == QEvent::KeyPress && !boxReady_) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            Guarded([&] { typeAhead(*static_cast<QKeyEvent*>(e)); });
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, e);
+}
+
 bool FrmGetPwd::event(QEvent* e) {
     const bool handled = Form::event(e);
     if (e->type() == QEvent::WindowActivate)
@@ -170,8 +185,38 @@ void FrmGetPwd::showEvent(QShowEvent* e) {
     });
 }
 
+void FrmGetPwd::showModal() {
+    // The grab makes the prompt the only window that takes input (SetSysModalWindow). It does
+    // not also block the show window the way a modal dialog would: until the prompt has the
+    // keyboard, the keys still reach the show window, which passes them on (typeAhead), where
+    // a blocked window would drop them.
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+}
+
+void FrmGetPwd::typeAhead(const QKeyEvent& key) {
+    if (!boxReady_) {
+        typedAhead_.emplace_back(key.clone());
+        return;
+    }
+    std::unique_ptr<QKeyEvent> copy(key.clone());
+    QCoreApplication::sendEvent(txtPwd_, copy.get());
+}
+
 void FrmGetPwd::Form_Activate() {
     txtPwd_->setFocus(Qt::ActiveWindowFocusReason);
+    // As if typed now into the box: the dialog's shortcuts, Enter and Esc act as they would.
+    boxReady_ = true;
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(typedAhead_);
+    typedAhead_.clear();
+    for (const auto& key : keys) {
+        if (unloaded_)
+            break;
+        QCoreApplication::sendEvent(txtPwd_, key.get());
+    }
 }
 
 bool FrmGetPwd::previewKeyDown(int keyCode, int shift) {
@@ -234,6 +279,7 @@ void FrmGetPwd::Form_Unload() {
     unloaded_ = true;
     ResumeNextIgnoring({
         [this] { timer1_.stop(); },
+        [this] { typedAhead_.clear(); },
         [this] { clearTyped(); },
         // The grab goes back to the show before this window leaves the screen.
         [this] { ReleaseSysModalWindow(this); },

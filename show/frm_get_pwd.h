@@ -4,6 +4,10 @@
 #include "platform/form.h"
 
 #include <QTimer>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +25,12 @@ class FrmGetPwd : public Form {
     static void setTimeoutMs(int ms);
     static int timeoutMs();
 
+    // Shows the prompt and returns when it has closed (the show's modal showing of it).
+    void showModal();
+    // A key typed before the prompt had the keyboard (after the key that woke the show): it
+    // goes into the password box, in the order typed, as soon as the box has the focus.
+    void typeAhead(const QKeyEvent& key);
+
     // The controls, for tests.
     QLineEdit* txtPwd() const { return txtPwd_; }
     QPushButton* cmdOk() const { return cmdOk_; }
@@ -36,6 +46,7 @@ class FrmGetPwd : public Form {
   protected:
     bool previewKeyDown(int keyCode, int shift) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -53,6 +64,8 @@ class FrmGetPwd : public Form {
     QLabel* lblMsg_ = nullptr;
     QLabel* label1_ = nullptr;
     QTimer timer1_;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
+    bool boxReady_ = false;
     bool unloaded_ = false;
 };
 

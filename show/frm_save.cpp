@@ -138,16 +138,20 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
                           TextStripColors[3]);
 
     connect(images_[0], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage1_MouseMove(b, s, x, y); });
+        if (!prompt_)
+            Guarded([&] { FXImage1_MouseMove(b, s, x, y); });
     });
     connect(images_[1], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage2_MouseMove(b, s, x, y); });
+        if (!prompt_)
+            Guarded([&] { FXImage2_MouseMove(b, s, x, y); });
     });
     connect(images_[2], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage3_MouseMove(b, s, x, y); });
+        if (!prompt_)
+            Guarded([&] { FXImage3_MouseMove(b, s, x, y); });
     });
     connect(images_[3], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage4_MouseMove(b, s, x, y); });
+        if (!prompt_)
+            Guarded([&] { FXImage4_MouseMove(b, s, x, y); });
     });
 
     // Inside the daemon's window the daemon locks the screen.
@@ -222,7 +226,10 @@ bool FrmSave::event(QEvent* e) {
     case QEvent::ShortcutOverride:
         // Every key belongs to the show: no focus change, no shortcut, no dialog default.
         if (e->type() == QEvent::KeyPress)
-            Guarded([this] { Form_KeyDown(); });
+            Guarded([&] {
+                keepTypedAhead(*static_cast<QKeyEvent*>(e));
+                Form_KeyDown();
+            });
         e->accept();
         return true;
     case QEvent::KeyRelease:
@@ -494,6 +501,23 @@ void FrmSave::toFront(int n) {
 // ---------------------------------------------------------------------------------------
 // Keys and the mouse
 
+void FrmSave::keepTypedAhead(const QKeyEvent& key) {
+    // Only a prompt to come can use what is typed after the show was asked to end; the key
+    // that woke the show (and its repeats) only wakes it.
+    if (!Protected() || embedded_ || closed_)
+        return;
+    if (!endShow) {
+        wakingKey_ = key.key();
+        return;
+    }
+    if (key.isAutoRepeat() && key.key() == wakingKey_)
+        return;
+    if (prompt_)
+        prompt_->typeAhead(key);
+    else
+        typedAhead_.emplace_back(key.clone());
+}
+
 void FrmSave::Form_KeyDown() {
     if (TraceShow() && !endShow)
         TraceMoment("key pressed"); // the moment only, never which key
@@ -522,6 +546,9 @@ void FrmSave::HaltTransitions() {
 void FrmSave::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     e->accept();
+    // The prompt takes all input while it is open.
+    if (prompt_)
+        return;
     Guarded([&] { Form_MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
 }
 
@@ -618,9 +645,14 @@ bool FrmSave::Form_QueryUnload() {
         return false;
     {
         FrmGetPwd prompt(this);
+        for (const auto& key : typedAhead_)
+            prompt.typeAhead(*key);
+        typedAhead_.clear();
+        prompt_ = &prompt;
         if (TraceShow())
             prompt.installEventFilter(new FirstPaintProbe(&prompt, "prompt shown"));
         prompt.showModal();
+        prompt_ = nullptr;
     }
     // Only the right password ends a protected show (or the session, by a signal).
     if (pwdAccepted == QLatin1String("True") || acceptedEnd_)
@@ -655,6 +687,8 @@ void FrmSave::closeIfNoLoop() {
 }
 
 void FrmSave::afterRefusedClose() {
+    typedAhead_.clear();
+    wakingKey_ = 0;
     endShow = false;
     stopNow = false;
     ignoreFirstMove = true;

@@ -3,10 +3,12 @@
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "platform/form.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -15,6 +17,7 @@ class QCloseEvent;
 namespace pelorix {
 
 class FXImage;
+class FrmGetPwd;
 class ShowProtection;
 
 class FrmSave : public Form {
@@ -67,6 +70,8 @@ class FrmSave : public Form {
     void Form_Load();
     void Form_Activate();
     void Form_KeyDown();
+    // Keys typed after the show was asked to end, kept for the password prompt.
+    void keepTypedAhead(const QKeyEvent& key);
     void Form_MouseMove(float x, float y);
     bool Form_QueryUnload();
     void Form_Unload();
@@ -101,6 +106,9 @@ class FrmSave : public Form {
     FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
     std::unique_ptr<ShowProtection> protection_;
     std::function<void(const QString&)> trace_;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
+    int wakingKey_ = 0;
+    QPointer<FrmGetPwd> prompt_; // the open prompt, while the close request waits for it
     int pictureStep_ = 0;
     bool loopStarted_ = false;
     bool loopRunning_ = false;
