@@ -66,6 +66,27 @@ class ClassicScrollBar : public QScrollBar {
     }
 };
 
+// No button is a default of its own making: an auto-default button would become the dialog's
+// default when none is designed, and Enter anywhere would press it. Enter still presses the
+// button that has the focus, as on the classic desktop.
+class ClassicButton : public QPushButton {
+  public:
+    ClassicButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+        setAutoDefault(false);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && !isDefault() && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+            click();
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 // A flat rectangle outline, as a separator line of the setup dialog. The pointer passes through
 // it to the dialog underneath.
 class ShapeWidget : public QWidget {
@@ -166,11 +187,8 @@ QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
         Paint(check, QPalette::Window, Grey);
         return check;
     }
-    case ControlKind::Button: {
-        auto* button = new QPushButton(caption, parent);
-        button->setAutoDefault(true);
-        return button;
-    }
+    case ControlKind::Button:
+        return new ClassicButton(caption, parent);
     case ControlKind::Password: {
         auto* box = new QLineEdit(parent);
         box->setEchoMode(QLineEdit::Password);

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -365,6 +366,18 @@ void FrmSetup::reject() {
     // Esc does not leave: the dialog's way out is Exit.
     if (exiting_)
         Form::reject();
+}
+
+void FrmSetup::closeEvent(QCloseEvent* event) {
+    if (exiting_) {
+        Form::closeEvent(event);
+        return;
+    }
+    // The window manager's close button: Exit, once the close it asked for has been refused
+    // (a close cannot start inside another).
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { cmdExit_Click(); }); }, Qt::QueuedConnection);
 }
 
 bool FrmSetup::previewKeyDown(int keyCode, int) {

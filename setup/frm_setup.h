@@ -29,6 +29,7 @@ class FrmSetup : public Form {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void SetUpControls();

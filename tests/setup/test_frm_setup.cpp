@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -51,6 +52,9 @@ class TestFrmSetup : public QObject {
     void barsWriteGlobalsAsTheyMove();
     void helpLine();
     void escapeDoesNotLeave();
+    void windowCloseButtonActsAsExit();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void layoutAndNames();
 };
 
@@ -425,6 +429,53 @@ void TestFrmSetup::escapeDoesNotLeave() {
     QVERIFY(dlg->isVisible());
     QTest::mouseClick(Find(*dlg, "cmdExit"), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
+}
+
+void TestFrmSetup::windowCloseButtonActsAsExit() {
+    SetupFixture fx;
+    auto dlg = ShownSetup();
+    // The window system's close request, as the window manager's close button sends it.
+    QVERIFY(dlg->windowHandle());
+    dlg->windowHandle()->close();
+    QTRY_VERIFY(!dlg->isVisible());
+}
+
+void TestFrmSetup::enterPressesOnlyTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("opens"); // the dialog that Enter opens, "" for none
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("display time bar") << "HScroll1"
+                                      << "" << false;
+    QTest::newRow("grain bar") << "HScroll2"
+                               << "" << false;
+    QTest::newRow("effect list") << "Combo1"
+                                 << "" << false;
+    QTest::newRow("About, focused") << "Command1"
+                                    << "pelorix::FrmAbout" << false;
+    QTest::newRow("Exit, focused") << "cmdExit"
+                                   << "" << true;
+}
+
+void TestFrmSetup::enterPressesOnlyTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(QString, opens);
+    QFETCH(bool, closes);
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("True"); // "Set Password" enabled
+    effectNum = 5;
+    auto dlg = ShownSetup();
+    for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+        QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        QVERIFY2(!button->autoDefault(), qPrintable(button->objectName()));
+    }
+    QWidget* target = Find(*dlg, focus.toLatin1().constData());
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    ModalWatcher watcher(CloseIt);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(watcher.seen, opens);
+    QCOMPARE(dlg->isVisible(), !closes);
+    QCOMPARE(pwdEnabled, QStringLiteral("True"));
 }
 
 void TestFrmSetup::layoutAndNames() {
