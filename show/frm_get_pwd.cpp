@@ -124,6 +124,8 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
             [this] { Guarded([this] { cmdCancel_Click(); }); });
 
     timer1_.setSingleShot(true);
+    // To the millisecond: a coarse timer may end the 15 seconds up to 750 ms early.
+    timer1_.setTimerType(Qt::PreciseTimer);
     connect(&timer1_, &QTimer::timeout, this, [this] { Guarded([this] { Timer1_Timer(); }); });
 
     Guarded([this] { Form_Load(); });

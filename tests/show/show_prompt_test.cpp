@@ -225,7 +225,9 @@ class ShowPromptTest : public QObject {
         Type(prompt, "typed, not sent");
         QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), 3000);
         const qint64 took = clock.elapsed();
-        QVERIFY2(took >= 550 && took < 1500, qPrintable(QString::number(took)));
+        // Never early: a coarse timer may fire 5 % before its time, 750 ms of the 15 s.
+        QCOMPARE(prompt.timer1().timerType(), Qt::PreciseTimer);
+        QVERIFY2(took >= 600 && took < 1500, qPrintable(QString::number(took)));
         QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(!ignoreFirstMove);
         QVERIFY(prompt.txtPwd()->text().isEmpty());
