@@ -1,6 +1,7 @@
 #include "setup/dialog_kit.h"
 
 #include "drawing/panel_drawing.h"
+#include "platform/fitting_font.h"
 #include "platform/form.h"
 #include "platform/runtime_error.h"
 #include "platform/screen.h"
@@ -313,19 +314,13 @@ void FrameSunken(const Controls& controls, const char* name) {
 }
 
 QFont FittingFont(QFont font, const QStringList& texts, int room) {
-    auto widest = [&texts](const QFont& f) {
+    return ShrinkToFit(std::move(font), [&texts, room](const QFont& f) {
         const QFontMetrics metrics(f);
-        int w = 0;
         for (const QString& t : texts)
-            w = std::max(w, metrics.horizontalAdvance(t));
-        return w;
-    };
-    if (widest(font) <= room)
-        return font;
-    font.setStretch(QFont::SemiCondensed);
-    while (widest(font) > room && font.pointSizeF() > 6.5)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    return font;
+            if (metrics.horizontalAdvance(t) > room)
+                return false;
+        return true;
+    });
 }
 
 void FitCaption(QLabel* label, int room) {

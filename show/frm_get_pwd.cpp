@@ -1,6 +1,7 @@
 #include "show/frm_get_pwd.h"
 
 #include "drawing/panel_drawing.h"
+#include "platform/fitting_font.h"
 #include "platform/traps.h"
 #include "show/input_grab.h"
 #include "show/password_char_style.h"
@@ -150,7 +151,7 @@ void FrmGetPwd::Form_Load() {
         [this] { FrameControl(*label1_, 1, PanelSunken, 2); },
         [this] { FrameControl(*cmdOk_, 1, PanelSunken, 2); },
         [this] { FrameControl(*cmdCancel_, 1, PanelSunken, 2); },
-        [this] { lblMsg_->setText(pwdMessage1); },
+        [this] { showMessage(pwdMessage1); },
         [] { pwdAccepted = QStringLiteral("False"); },
         [this] { timer1_.start(timeoutMs()); },
         [this] { SetSysModalWindow(this); },
@@ -237,6 +238,14 @@ bool FrmGetPwd::previewKeyDown(int keyCode, int shift) {
     return swallowed;
 }
 
+void FrmGetPwd::showMessage(const QString& text) {
+    // The longest message (127 characters) shows whole in the panel: a narrower or smaller
+    // face where the design's does not fit.
+    lblMsg_->setFont(WrappedFittingFont(SansSerif(9.75, true), text, lblMsg_->contentsRect().size(),
+                                        lblMsg_->alignment()));
+    lblMsg_->setText(text);
+}
+
 void FrmGetPwd::cmdOk_Click() {
     if (unloaded_)
         return;
@@ -246,7 +255,7 @@ void FrmGetPwd::cmdOk_Click() {
     const bool right = VerifyPassword(typed);
     Wipe(typed);
     if (!right) {
-        lblMsg_->setText(pwdMessage2);
+        showMessage(pwdMessage2);
         txtPwd_->setFocus(Qt::OtherFocusReason);
         return;
     }

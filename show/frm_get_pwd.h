@@ -57,6 +57,7 @@ class FrmGetPwd : public Form {
     void cmdCancel_Click();
     void Timer1_Timer();
     void clearTyped();
+    void showMessage(const QString& text);
 
     QLineEdit* txtPwd_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
