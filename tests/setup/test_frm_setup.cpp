@@ -45,6 +45,8 @@ class TestFrmSetup : public QObject {
     void greying();
     void ctrlShortcuts_data();
     void ctrlShortcuts();
+    void ctrlLetGoJustBeforeTheLetter_data();
+    void ctrlLetGoJustBeforeTheLetter();
     void ctrlXInAChildLeavesOnlyTheChild_data();
     void ctrlXInAChildLeavesOnlyTheChild();
     void enterOnCheckBoxToggles();
@@ -272,6 +274,46 @@ void TestFrmSetup::ctrlShortcuts() {
     if (!opens.isEmpty())
         QCOMPARE(Find<QLabel>(*dlg, "Label4")->text(), TimeHelp);
     QCOMPARE(Find<QCheckBox>(*dlg, "chkPwd")->isChecked(), ticked);
+}
+
+// Fast typing (and xdotool's ctrl+x) lets Ctrl go a moment before the letter: Ctrl held at the
+// letter's press is enough.
+void TestFrmSetup::ctrlLetGoJustBeforeTheLetter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "pelorix::FrmSetPwd"
+                            << "HScroll1" << false;
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "pelorix::FrmAbout"
+                            << "HScroll1" << false;
+    QTest::newRow("Ctrl+P") << int(Qt::Key_P) << ""
+                            << "chkPwd" << false;
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ""
+                            << "" << true;
+}
+
+void TestFrmSetup::ctrlLetGoJustBeforeTheLetter() {
+    QFETCH(int, key);
+    QFETCH(QString, opens);
+    QFETCH(QString, focus);
+    QFETCH(bool, closes);
+    SetupFixture fx;
+    auto dlg = ShownSetup();
+    QWidget* start = QApplication::focusWidget();
+    QVERIFY(start);
+    ModalWatcher watcher(CloseIt);
+    QTest::keyPress(start, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(start, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyRelease(start, Qt::Key_Control, Qt::NoModifier);
+    QVERIFY(watcher.seen.isEmpty());
+    QTest::keyRelease(start, Qt::Key(key), Qt::NoModifier);
+    QCOMPARE(watcher.seen, opens);
+    QCOMPARE(dlg->isVisible(), !closes);
+    if (!closes) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
 }
 
 void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild_data() {
