@@ -1,10 +1,10 @@
 #include "fx_image.h"
 
-#include "imagecontrol/effect.h"
+#include "imagecontrol/effects/effect.h"
 #include "imagecontrol/picture_loader.h"
-#include "platform/events.h"
+#include "platform/core/events.h"
+#include "platform/core/traps.h"
 #include "platform/form.h"
-#include "platform/traps.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -211,7 +211,8 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
             } while (stillOurs() && next - clock.nsecsElapsed() >= MinWaitNs);
         }
     } catch (...) {
-        // A failed frame must not reach the show: the transition simply ends.
+        // A failed frame must not reach the show: the transition simply ends, leaving a trace.
+        LogSwallowedError(std::source_location::current());
     }
     if (!self)
         return;

@@ -1,6 +1,6 @@
 #include "form.h"
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 #include "screen.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "single_instance.h"
 
-#include "traps.h"
+#include "platform/core/traps.h"
 
 #include <QApplication>
 #include <QDir>

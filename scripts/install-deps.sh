@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the show need, only those missing.
-# Usage: scripts/install-deps.sh [run|test]   (test adds the end-to-end tools)
+# Usage: scripts/install-deps.sh [run|deb|test]
+#   run: the build; deb: also what builds the Debian package; test: also the end-to-end tools
 set -euo pipefail
 mode=${1:-test}
-pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
+case "$mode" in
+  run | deb | test) ;;
+  *) echo "usage: $0 [run|deb|test]" >&2; exit 2 ;;
+esac
+# python3 runs the layer check, which a default configure (BUILD_TESTING on) sets up.
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3)
+if [ "$mode" = deb ] || [ "$mode" = test ]; then
+  # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
+  pkgs+=(dpkg-dev file)
+fi
 if [ "$mode" = test ]; then
   # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
-  # the X screen saver that the desktop tests start the show from.
+  # the X screen saver that the desktop tests start the show from; lintian checks the package.
   pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
-         xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
+         xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils
+         lintian)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

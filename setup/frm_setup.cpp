@@ -1,14 +1,14 @@
 #include "setup/frm_setup.h"
 
-#include "platform/events.h"
-#include "platform/runtime_error.h"
+#include "platform/core/events.h"
+#include "platform/core/runtime_error.h"
 #include "setup/frm_about.h"
 #include "setup/frm_pwd_msg.h"
 #include "setup/frm_set_pwd.h"
 #include "setup/help_line.h"
 #include "show/effect_catalogue.h"
 #include "startup/globals.h"
-#include "startup/run_show.h"
+#include "startup/run_show/run_show.h"
 #include "startup/shared_routines.h"
 
 #include <QAbstractItemView>

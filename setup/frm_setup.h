@@ -3,7 +3,7 @@
 // global settings alone and writes every change into them at once; start-up saves them when
 // the dialog has closed.
 #include "platform/form.h"
-#include "setup/dialog_kit.h"
+#include "setup/kit/dialog_kit.h"
 
 #include <QHash>
 

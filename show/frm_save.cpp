@@ -2,9 +2,9 @@
 
 #include "imagecontrol/fx_image.h"
 #include "platform/active_window.h"
-#include "platform/events.h"
+#include "platform/core/events.h"
+#include "platform/core/traps.h"
 #include "platform/screen.h"
-#include "platform/traps.h"
 #include "show/frm_get_pwd.h"
 #include "show/input_grab.h"
 #include "show/picture_script.h"

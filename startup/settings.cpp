@@ -1,9 +1,9 @@
 #include "startup/settings.h"
 
+#include "platform/core/profile.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/traps.h"
 #include "platform/messagebox.h"
-#include "platform/profile.h"
-#include "platform/runtime_error.h"
-#include "platform/traps.h"
 #include "startup/globals.h"
 
 #include <QFile>

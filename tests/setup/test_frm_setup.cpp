@@ -3,6 +3,7 @@
 #include "setup/frm_setup.h"
 #include "setup_fixture.h"
 #include "startup/globals.h"
+#include "trap_watch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,7 +145,10 @@ void TestFrmSetup::loading() {
     effGrain = static_cast<qint16>(grain);
     effectNum = static_cast<qint16>(effect);
     pwdEnabled = enabled;
+    // A list index outside -1..113 is refused (error 380), and the load goes on past it.
+    ExpectTraps refused;
     FrmSetup dlg;
+    QCOMPARE(refused.count(), effect < -1 || effect > 113 ? 1 : 0);
 
     QCOMPARE(Find<QScrollBar>(dlg, "HScroll1")->value(), bars[0]);
     QCOMPARE(Find<QScrollBar>(dlg, "HScroll3")->value(), bars[1]);

@@ -1,5 +1,5 @@
 #include "integration/command_line.h"
-#include "startup/start_up.h"
+#include "startup/entry/start_up.h"
 
 #include <QApplication>
 #include <QStringList>

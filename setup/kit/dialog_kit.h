@@ -1,6 +1,7 @@
 #pragma once
-// Building the setup family's dialogs from their design tables: each control's kind, name,
-// caption, place in twips, tab index and Tag, with the classic grey look they share.
+// Building dialogs from their design tables: each control's kind, name, caption, place in
+// twips, tab index and Tag. The setup family shares the classic grey look as well; the
+// password prompt takes the tables, fonts, frames and twips alone.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -32,9 +33,10 @@ enum class ControlKind {
 };
 
 enum class FontKind {
-    Normal,    // sans serif 8.25 pt
-    Bold975,   // sans serif 9.75 pt bold
-    Heading975 // as Bold975, the caption centred
+    Normal,        // sans serif 8.25 pt
+    Bold975,       // sans serif 9.75 pt bold
+    Heading975,    // as Bold975, the caption centred
+    BoldItalic825, // sans serif 8.25 pt bold italic
 };
 
 struct ControlSpec {
@@ -60,12 +62,18 @@ void SetDesignSize(Form& form, int widthTwips, int heightTwips);
 // and each control, with the grey face colours.
 void ApplyClassicLook(Form& form);
 QStyle* ClassicStyle();
+// The application's own style, except that password boxes echo "-" at once. One for the whole
+// program, owned by the application object.
+QStyle* PasswordCharStyle();
 
 // A scroll bar position refused outside its range (error 380), never clamped.
 void SetBarValue(QScrollBar& bar, int value);
 
 // The font of a kind.
 QFont DialogFont(FontKind kind);
+
+// One colour of a control's palette.
+void SetColour(QWidget& control, QPalette::ColorRole role, const QColor& colour);
 
 // The raised border two pixels wide round the dialog's whole inner area.
 void DrawDialogBorder(Form& form);

@@ -1,7 +1,7 @@
-#include "startup/run_show.h"
+#include "startup/run_show/run_show.h"
 
-#include "platform/events.h"
-#include "platform/traps.h"
+#include "platform/core/events.h"
+#include "platform/core/traps.h"
 #include "show/frm_save.h"
 #include "startup/globals.h"
 

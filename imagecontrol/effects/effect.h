@@ -3,9 +3,17 @@
 // callable without a display.
 #include <QImage>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace pelorix {
+
+// The effects are numbered 0 to 113; the number is the list position in the setup dialog,
+// the stored setting and the code the image control receives.
+inline constexpr int EffectCount = 114;
+// The catalogue's names by effect number, taken from the effect table (where 51 and 88 repeat
+// the names of 0 and 86).
+extern const std::array<const char*, EffectCount> EffectNames;
 
 enum class EffectPhase { Entry, Exit };
 

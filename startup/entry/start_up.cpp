@@ -1,15 +1,15 @@
-#include "startup/start_up.h"
+#include "startup/entry/start_up.h"
 
 #include "drawing/panel_drawing.h"
 #include "integration/desktop_start.h"
 #include "integration/settings_folder.h"
 #include "integration/termination_signals.h"
+#include "platform/core/runtime_error.h"
 #include "platform/messagebox.h"
-#include "platform/runtime_error.h"
 #include "platform/single_instance.h"
 #include "setup/frm_setup.h"
 #include "startup/globals.h"
-#include "startup/run_show.h"
+#include "startup/run_show/run_show.h"
 #include "startup/settings.h"
 #include "startup/shared_routines.h"
 

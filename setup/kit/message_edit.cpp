@@ -1,4 +1,4 @@
-#include "setup/message_edit.h"
+#include "setup/kit/message_edit.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

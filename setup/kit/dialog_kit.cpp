@@ -1,11 +1,11 @@
-#include "setup/dialog_kit.h"
+#include "setup/kit/dialog_kit.h"
 
 #include "drawing/panel_drawing.h"
+#include "platform/core/runtime_error.h"
 #include "platform/fitting_font.h"
 #include "platform/form.h"
-#include "platform/runtime_error.h"
 #include "platform/screen.h"
-#include "setup/message_edit.h"
+#include "setup/kit/message_edit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,13 +30,11 @@ const QColor Grey(192, 192, 192);
 const QColor DarkGrey(128, 128, 128);
 const QColor HelpCyan(192, 255, 255);
 
-// The look the dialogs were drawn for: flat grey faces, and "-" for each hidden character.
-class ClassicProxyStyle : public QProxyStyle {
+// "-" for each hidden character, and never the last typed character in clear. Without a base
+// style the proxy follows the application's style without owning it.
+class HyphenPasswordStyle : public QProxyStyle {
   public:
-    ClassicProxyStyle()
-        : QProxyStyle(QStyleFactory::keys().contains(QStringLiteral("Windows"))
-                          ? QStyleFactory::create(QStringLiteral("Windows"))
-                          : nullptr) {}
+    explicit HyphenPasswordStyle(QStyle* base = nullptr) : QProxyStyle(base) {}
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_LineEdit_PasswordCharacter)
@@ -46,6 +44,21 @@ class ClassicProxyStyle : public QProxyStyle {
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// The look the dialogs were drawn for: flat grey faces, and "-" for each hidden character.
+QStyle* MakeClassicStyle() {
+    return new HyphenPasswordStyle(QStyleFactory::keys().contains(QStringLiteral("Windows"))
+                                       ? QStyleFactory::create(QStringLiteral("Windows"))
+                                       : nullptr);
+}
+
+QStyle* OwnedByApplication(QPointer<QStyle>& style, QStyle* (*make)()) {
+    if (!style) {
+        style = make();
+        style->setParent(qApp); // lives as long as the application
+    }
+    return style;
+}
 
 // Arrow keys as on the classic desktop: right moves the thumb right, left moves it left. (Qt's
 // scroll bars invert their keys so that Up scrolls up; that turns the horizontal arrows round.)
@@ -127,9 +140,7 @@ int PixelsY(int twips) {
 }
 
 void Paint(QWidget* w, QPalette::ColorRole role, const QColor& color) {
-    QPalette pal = w->palette();
-    pal.setColor(role, color);
-    w->setPalette(pal);
+    SetColour(*w, role, color);
     w->setAutoFillBackground(true);
 }
 
@@ -211,23 +222,40 @@ QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
 
 QStyle* ClassicStyle() {
     static QPointer<QStyle> style;
-    if (!style) {
-        style = new ClassicProxyStyle;
-        style->setParent(qApp); // lives as long as the application
-    }
-    return style;
+    return OwnedByApplication(style, MakeClassicStyle);
 }
 
+QStyle* PasswordCharStyle() {
+    static QPointer<QStyle> style;
+    return OwnedByApplication(style, [] { return static_cast<QStyle*>(new HyphenPasswordStyle); });
+}
+
+// "MS Sans Serif" of the designs: the system's sans-serif face.
 QFont DialogFont(FontKind kind) {
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    if (kind == FontKind::Normal) {
+    switch (kind) {
+    case FontKind::Normal:
         font.setPointSizeF(8.25);
-    } else {
+        break;
+    case FontKind::BoldItalic825:
+        font.setPointSizeF(8.25);
+        font.setBold(true);
+        font.setItalic(true);
+        break;
+    case FontKind::Bold975:
+    case FontKind::Heading975:
         font.setPointSizeF(9.75);
         font.setBold(true);
+        break;
     }
     return font;
+}
+
+void SetColour(QWidget& control, QPalette::ColorRole role, const QColor& colour) {
+    QPalette pal = control.palette();
+    pal.setColor(role, colour);
+    control.setPalette(pal);
 }
 
 Controls BuildControls(Form& form, std::span<const ControlSpec> table) {
