@@ -58,8 +58,7 @@ PELORIX_PID=$!
 PIDS+=("$PELORIX_PID")
 WIN=$(integ_wait_show)
 e2e_assert "the show shows a picture" integ_wait_picture "$WIN" "$WORK/show.png" 25
-# The show closes on the key press, so the key release finds no window: not a fault.
-xdotool key --window "$WIN" space 2>/dev/null || true
+e2e_key_to "$WIN" space
 show_wait_exit "$PELORIX_PID" 15
 e2e_assert "a key ends the show with status 0" test "$STATUS" = 0
 e2e_assert "settings saved beside the program" grep -q '^TmrSpeed=5' "$P/lib/pelorix/PELORIX.ini"
@@ -89,8 +88,7 @@ e2e_assert "the user's settings file is made from the default" cmp -s "$USER_INI
 e2e_assert "the user's settings file is the user's alone" test "$(stat -c %a "$USER_INI")" = 600
 e2e_assert "the shipped pictures play" integ_wait_picture "$WIN" "$WORK/user-show.png" 25
 touch -d 2001-01-01 "$USER_INI"
-# The show closes on the key press, so the key release finds no window: not a fault.
-xdotool key --window "$WIN" space 2>/dev/null || true
+e2e_key_to "$WIN" space
 show_wait_exit "$PELORIX_PID" 15
 e2e_assert "the user's show ends with status 0" test "$STATUS" = 0
 e2e_assert "settings saved in the user's folder" test "$(date -r "$USER_INI" +%Y)" != 2001

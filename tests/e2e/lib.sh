@@ -96,6 +96,14 @@ e2e_wait_exit() {
     return 1
 }
 
+# e2e_key_to WINDOW KEY: a key for the window. A show closes on the press, and the release
+# then finds no window; the key is let go on the keyboard itself as well, or it would stay down
+# and repeat into whatever runs next.
+e2e_key_to() {
+    xdotool key --window "$1" "$2" 2>/dev/null || true
+    xdotool keyup "$2" 2>/dev/null || true
+}
+
 e2e_shot() { import -window root "$1"; }
 
 e2e_fail() {
