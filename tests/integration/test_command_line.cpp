@@ -32,6 +32,8 @@ class TestCommandLine : public QObject {
     void modes();
     void errors_data();
     void errors();
+    void unknownOptions_data();
+    void unknownOptions();
 };
 
 void TestCommandLine::modes_data() {
@@ -65,10 +67,15 @@ void TestCommandLine::modes_data() {
     row("--help") << QStringList{"--help"} << "junk" << StartMode::Help << 0u << false << none;
     row("-h") << QStringList{"-h"} << "" << StartMode::Help << 0u << false << none;
     row("--version") << QStringList{"--version"} << "" << StartMode::Version << 0u << false << none;
-    // Options of other programs keep the rule: the show runs.
-    row("unknown option") << QStringList{"--fps"} << "" << StartMode::Show << 0u << false << none;
-    row("unknown option with value") << QStringList{"--foo=bar", "-x", "--delay", "4"} << ""
-                                     << StartMode::Show << 0u << false << Overrides(4, {}, {}, {});
+    row("--setup") << QStringList{"--setup"} << "" << StartMode::Setup << 0u << false << none;
+    row("-setup under the daemon")
+        << QStringList{"-setup"} << "0x2a00007" << StartMode::Setup << 0u << false << none;
+    // Bare words keep the rule: the show runs.
+    row("bare words") << QStringList{"hello", "world"} << "" << StartMode::Show << 0u << false
+                      << none;
+    row("a lone dash") << QStringList{"-"} << "" << StartMode::Show << 0u << false << none;
+    row("dashes after --") << QStringList{"--", "-v", "--fps"} << "" << StartMode::Show << 0u
+                           << false << none;
 
     // The daemon's ways of naming the window.
     row("--root alone") << QStringList{"--root"} << "" << StartMode::Embedded << 0u << true << none;
@@ -178,8 +185,46 @@ void TestCommandLine::errors() {
     args.prepend(QStringLiteral("pelorix"));
     const StartRequest request = ParseCommandLine(args, env);
     QCOMPARE(request.mode, StartMode::Error);
+    QCOMPARE(request.exitStatus, 1);
     QVERIFY2(request.error.startsWith(QLatin1String("pelorix: ")), qPrintable(request.error));
     QVERIFY2(request.error.contains(mentions), qPrintable(request.error));
+    QVERIFY(!request.error.contains(u'\n'));
+}
+
+// An option the program does not know (a typo of one it knows, or another program's) ends the
+// program with one line naming it and status 2, never a show.
+void TestCommandLine::unknownOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<QString>("named");
+    const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+    row("-v") << QStringList{"-v"} << ""
+              << "'-v'";
+    row("--fps") << QStringList{"--fps"} << ""
+                 << "'--fps'";
+    row("a typo of --window-id") << QStringList{"--window-ld", "0x1234"} << ""
+                                 << "'--window-ld'";
+    row("with a value") << QStringList{"--foo=bar", "--delay", "4"} << ""
+                        << "'--foo'";
+    row("after a bare word") << QStringList{"/S", "-x"} << ""
+                             << "'-x'";
+    row("under the daemon") << QStringList{"--root", "-q"} << "0x2a00007"
+                            << "'-q'";
+    row("after /C") << QStringList{"/C", "-v"} << ""
+                    << "'-v'";
+}
+
+void TestCommandLine::unknownOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, env);
+    QFETCH(QString, named);
+    args.prepend(QStringLiteral("pelorix"));
+    const StartRequest request = ParseCommandLine(args, env);
+    QCOMPARE(request.mode, StartMode::Error);
+    QCOMPARE(request.exitStatus, 2);
+    QVERIFY2(request.error.startsWith(QLatin1String("pelorix: unknown option ")),
+             qPrintable(request.error));
+    QVERIFY2(request.error.contains(named), qPrintable(request.error));
     QVERIFY(!request.error.contains(u'\n'));
 }
 
