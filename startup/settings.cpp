@@ -136,6 +136,9 @@ void SaveSettings() {
     // A file installed readable by everyone keeps its mode on every write; before it holds a
     // password hash, only its owner may read it.
     bool ok = password.isEmpty() || KeepFromOthers(SettingsFilePath());
+    // The keys are written in one replacement of the file: the program ends as soon as its
+    // last window has gone, not after a flush to the disk for every key.
+    ProfileWriteBatch batch(SettingsFilePath());
     // Every key is tried even after a failure, and the failure is reported once.
     ok = Write("PlayLength", password.encoded()) && ok;
     ok = Write("PwdEnabled", pwdEnabled) && ok;
@@ -146,6 +149,7 @@ void SaveSettings() {
     ok = Write("EffGrain", QString::number(effGrain)) && ok;
     // Written as well, or every later start would fail to load at this key.
     ok = Write("EffSpeed", QString::number(effSpeed)) && ok;
+    ok = batch.commit() && ok;
     if (!ok)
         Raise(ErrPathFileAccess);
 }
