@@ -25,7 +25,6 @@ constexpr int AnswerTimeoutMs = 5000;
 // A start that lost the race for the lock may find the winner not yet listening.
 constexpr int ConnectTimeoutMs = 3000;
 constexpr qsizetype MaxRequest = 4096;
-constexpr int WindowGraceMs = 2000;
 constexpr int WindowPollMs = 50;
 
 const QByteArray ActivateRequest("activate ");
@@ -96,7 +95,7 @@ void ActivateWhenShown(QPointer<QLocalSocket> socket, const QString& caption, in
     }
 }
 
-void Answer(QLocalSocket* socket) {
+void Answer(QLocalSocket* socket, int graceMs) {
     if (socket->property("answered").toBool())
         return;
     socket->setProperty("answered", true);
@@ -106,7 +105,7 @@ void Answer(QLocalSocket* socket) {
         return;
     }
     ActivateWhenShown(socket, QString::fromUtf8(line.mid(ActivateRequest.size())),
-                      WindowGraceMs / WindowPollMs);
+                      graceMs / WindowPollMs);
 }
 
 } // namespace
@@ -159,10 +158,10 @@ bool SingleInstance::becomeFirst() {
         Guarded([this] {
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
                 connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                auto answerWhenReady = [socket] {
-                    Guarded([socket] {
+                auto answerWhenReady = [socket, graceMs = windowGraceMs_] {
+                    Guarded([socket, graceMs] {
                         if (socket->canReadLine() || socket->bytesAvailable() >= MaxRequest)
-                            Answer(socket);
+                            Answer(socket, graceMs);
                     });
                 };
                 connect(socket, &QLocalSocket::readyRead, socket, answerWhenReady);

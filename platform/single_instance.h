@@ -10,7 +10,7 @@ namespace pelorix {
 
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     // name distinguishes test runs; the default is per user.
     explicit SingleInstance(QString name = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -24,10 +24,16 @@ public:
     // without regard to case. Returns false (error 5 to the caller) when it has none.
     bool activateRunning(const QString& caption);
 
-private:
+    // How long this instance, once first, waits for the window a later start asks for (a
+    // start that raced it may ask before the window is up); 2 seconds unless a test sets
+    // another.
+    void setWindowGraceMs(int ms) { windowGraceMs_ = ms; }
+
+  private:
     QString name_;
     QLocalServer* server_ = nullptr;
     int lockFd_ = -1;
+    int windowGraceMs_ = 2000;
 };
 
 } // namespace pelorix

@@ -63,11 +63,12 @@ show_wait_exit() {
 # so that typed keys reach its box; PROMPT is its window id.
 show_wait_prompt() {
     PROMPT=$(e2e_wait_window Password "${1:-10}")
-    for _ in $(seq 100); do
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$PROMPT" ] && break
+    for _ in $(seq 200); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$PROMPT" ] && return 0
         sleep 0.05
     done
-    sleep 0.2
+    echo "e2e: the prompt did not get the focus" >&2
+    return 1
 }
 
 # show_wait_prompt_gone: waits up to 5 s for the prompt to close.

@@ -25,10 +25,7 @@ e2e_start --setup
 setup=$(e2e_wait_window "Pelorix Screensaver" 20)
 e2e_assert "--setup opens the setup dialog" test -n "$setup"
 e2e_assert "no show window" bash -c "! xdotool search --onlyvisible --name '^Pelorix ScreenSaver\$' | grep -vx '$setup' | grep -q ."
-for _ in $(seq 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$setup" ] && break
-    sleep 0.05
-done
+e2e_focus "$setup"
 xdotool key alt+x
 e2e_wait_exit "$PELORIX_PID" 20 >"$WORK/rc"
 e2e_assert "leaving the setup ends the program normally" test "$(cat "$WORK/rc")" = 0

@@ -336,9 +336,14 @@ void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild() {
     bool closedByKey = false;
     // In the child: Ctrl and X go down, and the child closes on the press.
     ModalWatcher watcher([&](QWidget* modal) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
-        QTest::keyPress(target, Qt::Key_X, Qt::ControlModifier);
-        closedByKey = !modal->isVisible();
+        // The child takes the focus as it becomes active: the keys go in once it has it.
+        const bool focused = QTest::qWaitFor([modal] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->window() == modal;
+        });
+        if (focused) {
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+            closedByKey = !modal->isVisible();
+        }
         if (!closedByKey)
             modal->close();
     });
