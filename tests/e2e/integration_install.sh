@@ -34,7 +34,8 @@ SHOW=$P/share/applications/pelorix.desktop
 e2e_assert "setup entry runs /C" grep -qx "Exec=$P/bin/pelorix /C" "$SETUP"
 e2e_assert "setup entry in the settings menus" grep -qx 'Categories=Settings;DesktopSettings;' "$SETUP"
 e2e_assert "show entry runs the show" grep -qx "Exec=$P/bin/pelorix" "$SHOW"
-e2e_assert "both entries are named Pelorix" test "$(grep -hx 'Name=Pelorix' "$SETUP" "$SHOW" | wc -l)" -eq 2
+e2e_assert "the show entry is named Pelorix" grep -qx 'Name=Pelorix' "$SHOW"
+e2e_assert "the setup entry says it opens the settings" grep -qx 'Name=Pelorix Settings' "$SETUP"
 if command -v desktop-file-validate >/dev/null; then
     e2e_assert "desktop entries validate" desktop-file-validate "$SETUP" "$SHOW"
 fi
@@ -49,6 +50,12 @@ e2e_assert "manifest lists the desktop entries" test "$(grep -c '\.desktop$' "$W
 MANWIDTH=80 man --warnings -l "$P/share/man/man1/pelorix.1.gz" >"$WORK/man.txt" 2>"$WORK/man.err"
 e2e_assert "man page renders" grep -q 'STARTING ON IDLE' "$WORK/man.txt"
 e2e_assert "man page renders without warnings" test ! -s "$WORK/man.err"
+e2e_assert "man page names the program folder of the default prefix" \
+    grep -q '/usr/local/lib/pelorix/' "$WORK/man.txt"
+e2e_assert "man page names the folder the daemon reads hack descriptions from" \
+    grep -q '/usr/share/xscreensaver/config/' "$WORK/man.txt"
+e2e_assert "README says where the hack description must go" \
+    grep -q 'ln -s /usr/local/share/xscreensaver/config/pelorix.xml /usr/share/xscreensaver/config/' "$SOURCE_DIR/README.md"
 
 # The installed program, started by its link from elsewhere, finds its pictures.
 # An old date on the file: the write at the end gives it a new one.
