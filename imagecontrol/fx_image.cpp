@@ -102,11 +102,24 @@ void FXImage::setPictureFile(const QString& path) {
         pictureFile_.clear();
         picture_ = QImage();
         clearAtOnce();
+        // A hidden, empty control needs no frame until it is next shown; at the size of a
+        // photo on a large screen that is tens of megabytes.
+        if (isHidden())
+            frame_ = QImage();
         return;
     }
     pictureFile_ = path;
     // A running transition keeps its own reference to the picture it draws.
     picture_ = LoadControlPicture(path, size());
+}
+
+void FXImage::setPicture(const QImage& picture) {
+    if (picture.isNull()) {
+        setPictureFile(QString());
+        return;
+    }
+    pictureFile_.clear();
+    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void FXImage::setVisibleProperty(bool visible) {

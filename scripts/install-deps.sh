@@ -9,7 +9,9 @@ case "$mode" in
   *) echo "usage: $0 [run|deb|test]" >&2; exit 2 ;;
 esac
 # python3 runs the layer check, which a default configure (BUILD_TESTING on) sets up.
-pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3)
+# qt6-image-formats-plugins: WebP, TIFF and more for the show of the user's own photos.
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3
+      qt6-image-formats-plugins)
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
   # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
   pkgs+=(dpkg-dev file)
@@ -19,7 +21,7 @@ if [ "$mode" = test ]; then
   # the X screen saver that the desktop tests start the show from; lintian checks the package.
   pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
          xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils
-         lintian)
+         lintian libimage-exiftool-perl)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

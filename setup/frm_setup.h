@@ -46,6 +46,9 @@ class FrmSetup : public Form {
     void HScroll2_Change(int value);
     void Combo1_Click(int index);
     void chkPwd_Click(bool ticked);
+    void chkRandom_Click(bool ticked);
+    void cmdPictures_Click();
+    void ShowPictureFolder();
     void cmdPwd_Click();
     void Command3_Click();
     void Command1_Click();
@@ -60,6 +63,8 @@ class FrmSetup : public Form {
     QScrollBar* hScroll3_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QCheckBox* chkPwd_ = nullptr;
+    QCheckBox* chkRandom_ = nullptr;
+    QLabel* label12_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;

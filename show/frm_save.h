@@ -4,6 +4,7 @@
 #include "platform/form.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -18,7 +19,9 @@ namespace pelorix {
 
 class FXImage;
 class FrmGetPwd;
+class PhotoShow;
 class ShowProtection;
+struct Photo;
 
 class FrmSave : public Form {
     Q_OBJECT
@@ -47,6 +50,11 @@ class FrmSave : public Form {
 
     // The step shown last (0 after loading).
     int pictureStep() const { return pictureStep_; }
+    // The show plays the picture folder's own photos (it does not hold the script's pictures).
+    bool playsPhotos() const { return photos_ != nullptr; }
+    // The folder the script's pictures are read from: the picture folder, or the program's
+    // own when the picture folder has nothing to show.
+    QString scriptFolder() const { return pictureFolder_; }
 
     // The four image controls, 1 to 4, for tests.
     FXImage* fxImage(int number) const;
@@ -88,6 +96,12 @@ class FrmSave : public Form {
     void pictureGroup(int step, int into, int removeFrom);
     void closingGroup(int step);
     bool stopCheck();
+    // The folder's own photos in place of the script (when it does not hold the script).
+    void ChoosePictures();
+    void ShowPhotoStep();
+    void setPhoto(int n, const Photo& photo);
+    // With RandomEffect on, image n (3 or 4) takes a new effect before its next transition.
+    void pickRandomEffect(int n);
 
     // Image operations, each traced for tests.
     void setFile(int n, const QString& name);
@@ -105,6 +119,11 @@ class FrmSave : public Form {
 
     FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
     std::unique_ptr<ShowProtection> protection_;
+    std::unique_ptr<PhotoShow> photos_;
+    QString pictureFolder_;
+    int photoControl_ = 4; // the control that shows the current photo
+    int lastRandomEffect_ = -1;
+    QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
     std::function<void(const QString&)> trace_;
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     int wakingKey_ = 0;

@@ -65,6 +65,8 @@ void ReadPlayLength(const QString& value) {
 
 void ReadAll() {
     imageDir = Read("ImageDir");
+    // Read before any key that can fail, so a damaged number never turns it off.
+    randomEffect = Read("RandomEffect");
     ReadPlayLength(Read("PlayLength"));
     pwdEnabled = Read("PwdEnabled");
     pwdMessage1 = Read("PwdMessage1");
@@ -73,6 +75,11 @@ void ReadAll() {
     effectNum = ToInteger16(Read("EffectNum"));
     effSpeed = ToInteger16(Read("EffSpeed"));
     effGrain = ToInteger16(Read("EffGrain"));
+}
+
+// The folder as the file keeps it: without the trailing "/" the start-up adds again.
+QString StoredFolder(const QString& folder) {
+    return folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
 }
 
 void FallBackToDefaults() {
@@ -149,6 +156,13 @@ void SaveSettings() {
     ok = Write("EffGrain", QString::number(effGrain)) && ok;
     // Written as well, or every later start would fail to load at this key.
     ok = Write("EffSpeed", QString::number(effSpeed)) && ok;
+    // A file without the key keeps it absent until the setup dialog sets it.
+    if (!randomEffect.isEmpty())
+        ok = Write("RandomEffect", randomEffect) && ok;
+    // Only a folder chosen in the setup dialog: a file that names its own folder (or none,
+    // for the program's folder) keeps that text.
+    if (imageDirChanged)
+        ok = Write("ImageDir", StoredFolder(imageDir)) && ok;
     ok = batch.commit() && ok;
     if (!ok)
         Raise(ErrPathFileAccess);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char** argv) {
     // The usage, the version and a command line that cannot be used need no display.
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     default:
         break;
     }
+    // Photos are decoded and dropped one after another in buffers of tens of megabytes. With a
+    // fixed threshold each goes back to the system when it is freed; glibc's sliding one would
+    // keep them in the heap after the first, and the resident size would only grow.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     QApplication app(argc, argv);
     // Message boxes before and between the windows must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

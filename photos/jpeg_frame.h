@@ -25,4 +25,9 @@ struct JpegFrame {
 // position is left anywhere.
 std::optional<JpegFrame> ReadJpegFrame(QIODevice& device);
 
+// Qt's JPEG reader fills a cut-off file with grey and reports success, so a file counts as
+// whole only if its end-of-image marker lies in its last bytes (some writers pad after it).
+// The device (random access) is left at its start.
+bool JpegHasEndMarker(QIODevice& device);
+
 } // namespace pelorix

@@ -1,5 +1,6 @@
 #include "jpeg_frame.h"
 
+#include <QByteArray>
 #include <QIODevice>
 
 #include <algorithm>
@@ -10,6 +11,8 @@ namespace {
 
 // More segments than any real file has before its frame header; stops endless walks.
 constexpr int MaxSegments = 4096;
+// How far before the end of the file the end-of-image marker may lie.
+constexpr qint64 EndMarkerWindow = 1024;
 
 std::optional<int> Byte(QIODevice& device) {
     char c = 0;
@@ -98,6 +101,15 @@ std::optional<JpegFrame> ReadJpegFrame(QIODevice& device) {
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool JpegHasEndMarker(QIODevice& device) {
+    const qint64 size = device.size();
+    const qint64 from = size > EndMarkerWindow ? size - EndMarkerWindow : 0;
+    if (!device.seek(from))
+        return false;
+    const QByteArray tail = device.read(size - from);
+    return tail.contains(QByteArrayLiteral("\xFF\xD9")) && device.seek(0);
 }
 
 } // namespace pelorix
