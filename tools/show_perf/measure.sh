@@ -163,10 +163,11 @@ phase_run() {
     local reacted=""
     local want="show closed"
     [ "$pwd" = True ] && want="prompt shown"
-    for _ in $(seq 3000); do
+    # Up to 30 s: the longest transition lasts 10 s, and a slow reaction is a number too.
+    for _ in $(seq 6000); do
         reacted=$(moment "$want")
         [ -n "$reacted" ] && break
-        sleep 0.002
+        sleep 0.005
     done
     key=$(moment "key pressed")
     if [ "$pwd" = True ]; then
@@ -188,7 +189,7 @@ phase_run() {
         over=" (phase over)"
     fi
     if [ -z "$reacted" ] || [ -z "$key" ]; then
-        echo "no reaction within 6 s"
+        echo "no reaction within 30 s"
         return
     fi
     echo "$((reacted - key)) ms after arrival, $((reacted - k0)) ms after xdotool, +$((key - $(ms_of "$at"))) ms into the phase, exit $exit_ms ms$over"
