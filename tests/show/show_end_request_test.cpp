@@ -1,5 +1,6 @@
 // The show's end request: a key or a counted movement ends the running show at once, in every
 // phase of the script, however long its transitions are.
+#include "../photos/photo_fixtures.h"
 #include "show_fixture.h"
 
 #include "imagecontrol/fx_image.h"
@@ -140,6 +141,60 @@ class ShowEndRequestTest : public QObject {
         QVERIFY2(tookMs >= 0 && tookMs < AllowedMs,
                  qPrintable(QStringLiteral("closed %1 ms after the input").arg(tookMs)));
         QVERIFY(endShow);
+    }
+
+    // A folder's own photos come in with the chosen effect: a key or a movement during a
+    // photo's entry ends the show as at once.
+    void endsAtOnceDuringAPhoto_data() {
+        QTest::addColumn<Input>("input");
+        QTest::newRow("key") << Input::Key;
+        QTest::newRow("movement") << Input::Movement;
+    }
+    void endsAtOnceDuringAPhoto() {
+        QFETCH(Input, input);
+        QTemporaryDir photos;
+        QVERIFY(photos.isValid());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            QVERIFY(test::WriteBytes(photos.filePath(QLatin1String(name)),
+                                     test::JpegOf(test::RedOverBlue(QSize(400, 300)))));
+        imageDir = photos.path() + "/";
+        FrmSave save;
+        QVERIFY(save.playsPhotos());
+        for (int n = 3; n <= 4; ++n) {
+            save.fxImage(n)->setEntryGrain(1);
+            save.fxImage(n)->setEntryLength(LongLength);
+        }
+        QElapsedTimer sinceInput;
+        bool photoCame = false, sent = false, duringTransition = false;
+        int entering = 0;
+        QTimer later;
+        later.setSingleShot(true);
+        later.setInterval(150);
+        connect(&later, &QTimer::timeout, this, [&] {
+            duringTransition = save.fxImage(entering)->transitionRunning();
+            sent = true;
+            sinceInput.start();
+            SendInput(save, input);
+        });
+        save.setTraceHook([&](const QString& next) {
+            if (next.contains(QLatin1String(".photo ")))
+                photoCame = true;
+            if (photoCame && !sent && !later.isActive() && next.endsWith(".visible 1")) {
+                entering = next.left(1).toInt();
+                later.start();
+            }
+        });
+        qint64 tookMs = -1;
+        connect(&save, &QDialog::finished, this, [&] {
+            if (sent)
+                tookMs = sinceInput.elapsed();
+        });
+        save.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!save.isVisible(), 60000);
+        QVERIFY2(sent, "no photo came in");
+        QVERIFY2(duringTransition, "the input came after the photo's entry");
+        QVERIFY2(tookMs >= 0 && tookMs < AllowedMs,
+                 qPrintable(QStringLiteral("closed %1 ms after the input").arg(tookMs)));
     }
 };
 
