@@ -84,7 +84,9 @@ std::optional<quint32> ParseWindowId(const QString& text) {
     return static_cast<quint32>(value);
 }
 
-StartRequest ParseCommandLine(const QStringList& arguments, const QString& xscreensaverWindow) {
+namespace {
+
+StartRequest ParseArguments(const QStringList& arguments, const QString& xscreensaverWindow) {
     // The desktop's rule, to the letter: the whole argument text, upper-cased, is "/C".
     if (arguments.mid(1).join(u' ').trimmed().toUpper() == QLatin1String("/C")) {
         StartRequest request;
@@ -165,6 +167,28 @@ StartRequest ParseCommandLine(const QStringList& arguments, const QString& xscre
         request.mode = StartMode::Embedded;
         request.root = true;
     }
+    return request;
+}
+
+} // namespace
+
+StartRequest ParseCommandLine(const QStringList& arguments, const QString& xscreensaverWindow) {
+    QStringList given = arguments;
+    int lockChannel = -1;
+    const QLatin1String lockChild(LockChildOption);
+    if (given.size() > 1 && given[1].startsWith(lockChild)) {
+        bool ok = false;
+        lockChannel = given[1].mid(lockChild.size()).toInt(&ok, 10);
+        if (!ok || lockChannel < 0)
+            return Failure(QStringLiteral("%1 needs a descriptor number, not '%2'")
+                               .arg(lockChild, given[1].mid(lockChild.size())));
+        given.removeAt(1);
+    }
+    StartRequest request = ParseArguments(given, xscreensaverWindow);
+    if (lockChannel >= 0 && request.mode != StartMode::Show && request.mode != StartMode::Error)
+        return Failure(QStringLiteral("the lock's child plays the full-screen show only"));
+    request.arguments = given.mid(1);
+    request.lockChannel = request.mode == StartMode::Error ? -1 : lockChannel;
     return request;
 }
 

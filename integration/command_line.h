@@ -50,7 +50,15 @@ struct StartRequest {
     RunOverrides overrides;
     QString error;      // one line, for StartMode::Error
     int exitStatus = 1; // for StartMode::Error: 2 for an option the program does not know
+    // The arguments after the program's name, as given (a protected show hands them on to
+    // the lock's guard, and the guard to its child).
+    QStringList arguments;
+    // `--lock-child=FD` as the first argument: this process is the lock guard's child and FD
+    // its channel (lock/channel.h). Only the show runs that way.
+    int lockChannel = -1;
 };
+
+inline constexpr auto LockChildOption = "--lock-child=";
 
 // `arguments` as QCoreApplication::arguments() gives them (the program name first);
 // `xscreensaverWindow` is the value of XSCREENSAVER_WINDOW (empty when unset). The daemon's

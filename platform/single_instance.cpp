@@ -24,6 +24,8 @@ namespace {
 constexpr int AnswerTimeoutMs = 5000;
 // A start that lost the race for the lock may find the winner not yet listening.
 constexpr int ConnectTimeoutMs = 3000;
+// How often a start tries again when the first instance went away without an answer.
+constexpr int MaxReconnects = 3;
 constexpr qsizetype MaxRequest = 4096;
 constexpr int WindowPollMs = 50;
 
@@ -140,20 +142,49 @@ bool SingleInstance::becomeFirst() {
         if (err == EWOULDBLOCK)
             return false;
     }
-    const QString socketPath = folder + QLatin1Char('/') + name_ + ".sock";
     if (lockFd_ < 0) {
         // No lock to be had: fall back on the socket alone.
         QLocalSocket probe;
-        probe.connectToServer(socketPath);
+        probe.connectToServer(folder + QLatin1Char('/') + name_ + ".sock");
         if (probe.waitForConnected(500))
             return false;
     }
-    // Holding the lock, any socket file left is stale.
+    listen(folder);
+    return true;
+}
+
+bool SingleInstance::keepLockAcrossExec() {
+    if (lockFd_ < 0)
+        return false;
+    const int flags = ::fcntl(lockFd_, F_GETFD);
+    return flags >= 0 && ::fcntl(lockFd_, F_SETFD, flags & ~FD_CLOEXEC) == 0;
+}
+
+void SingleInstance::answerForGuard() {
+    if (server_)
+        return;
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return;
+    // Free only if the guard let go of the lock it inherited; held, it is ours all the same.
+    const QByteArray lockPath = QFile::encodeName(LockPath(folder, name_));
+    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    listen(folder);
+}
+
+void SingleInstance::listen(const QString& folder) {
+    const QString socketPath = folder + QLatin1Char('/') + name_ + ".sock";
+    // Holding the lock (or running for the guard that holds it), any socket file left is
+    // stale: a killed instance's, or a dead child's.
     QLocalServer::removeServer(socketPath);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(socketPath))
-        return true; // still the only instance; later starts just will not find us
+        return; // still the only instance; later starts just will not find us
     connect(server_, &QLocalServer::newConnection, this, [this] {
         Guarded([this] {
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -169,7 +200,6 @@ bool SingleInstance::becomeFirst() {
             }
         });
     });
-    return true;
 }
 
 bool SingleInstance::activateRunning(const QString& caption) {
@@ -226,8 +256,18 @@ bool SingleInstance::activateRunning(const QString& caption) {
         if (answer.contains('\n'))
             finish();
     }));
+    int reconnects = MaxReconnects;
     QObject::connect(&socket, &QLocalSocket::disconnected, &loop, guarded([&] {
         answer += socket.readAll();
+        // Gone without an answer while the lock is still held: the first instance has turned
+        // into the screen lock, whose show answers once it listens.
+        if (!answer.contains('\n') && reconnects-- > 0 && LockHeld(lockPath)) {
+            connected = false;
+            answer.clear();
+            deadline.start(ConnectTimeoutMs);
+            retry.start(50);
+            return;
+        }
         finish();
     }));
     deadline.start(ConnectTimeoutMs);

@@ -20,6 +20,14 @@ class SingleInstance : public QObject {
     // become the first.
     bool becomeFirst();
 
+    // The lock's guard runs the show of the instance that became first, in a child process:
+    // the lock stays with the process image that the first instance turns into (so a start in
+    // between still finds an instance running), and the child answers the later starts.
+    // keepLockAcrossExec is called by the first instance just before it runs the guard;
+    // answerForGuard by the child, which listens whether or not it could take the lock.
+    bool keepLockAcrossExec();
+    void answerForGuard();
+
     // Asks the running instance to activate its top-level window whose caption equals caption
     // without regard to case. Returns false (error 5 to the caller) when it has none.
     bool activateRunning(const QString& caption);
@@ -30,6 +38,8 @@ class SingleInstance : public QObject {
     void setWindowGraceMs(int ms) { windowGraceMs_ = ms; }
 
   private:
+    void listen(const QString& folder);
+
     QString name_;
     QLocalServer* server_ = nullptr;
     int lockFd_ = -1;

@@ -12,6 +12,8 @@ esac
 # qt6-image-formats-plugins: WebP, TIFF and more for the show of the user's own photos.
 pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3
       qt6-image-formats-plugins)
+# The lock's guard: plain xcb with its extensions and the keymap library.
+pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
   # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
   pkgs+=(dpkg-dev file)
@@ -22,6 +24,8 @@ if [ "$mode" = test ]; then
   pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
          xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils
          lintian libimage-exiftool-perl)
+  # An X server whose screen changes size at run time, for the lock's screen tests.
+  pkgs+=(xserver-xorg-core xserver-xorg-video-dummy)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

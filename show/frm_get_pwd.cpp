@@ -1,5 +1,6 @@
 #include "show/frm_get_pwd.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/traps.h"
 #include "platform/fitting_font.h"
 #include "setup/kit/dialog_kit.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +64,7 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     setWindowTitle(QStringLiteral("Password"));
     setBackColor(QColor(192, 192, 192));
     setKeyPreview(true);
+    setModal(true);
     SetDesignSize(*this, DesignWidth, DesignHeight);
     controls_ = BuildControls(*this, Design);
 
@@ -158,18 +159,6 @@ void FrmGetPwd::showEvent(QShowEvent* e) {
     });
 }
 
-void FrmGetPwd::showModal() {
-    // The grab makes the prompt the only window that takes input (SetSysModalWindow). It does
-    // not also block the show window the way a modal dialog would: until the prompt has the
-    // keyboard, the keys still reach the show window, which passes them on (typeAhead), where
-    // a blocked window would drop them.
-    QEventLoop loop;
-    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-    show();
-    if (isVisible())
-        loop.exec(QEventLoop::DialogExec);
-}
-
 void FrmGetPwd::typeAhead(const QKeyEvent& key) {
     if (!boxReady_) {
         typedAhead_.emplace_back(key.clone());
@@ -216,8 +205,18 @@ void FrmGetPwd::showMessage(const QString& text) {
     lblMsg_->setText(text);
 }
 
+bool FrmGetPwd::failDelayRunning() const {
+    if (!failedAt_)
+        return false;
+    double since = Timer() - *failedAt_;
+    if (since < 0)
+        since += 24 * 60 * 60; // midnight has passed
+    return since < FailDelaySeconds;
+}
+
 void FrmGetPwd::cmdOk_Click() {
-    if (unloaded_)
+    // Guessing costs time: within the fail delay OK checks nothing, and what was typed stays.
+    if (unloaded_ || failDelayRunning())
         return;
     QString typed = txtPwd_->text();
     // Empty the box first, so that the text below is the only copy left to wipe.
@@ -225,6 +224,7 @@ void FrmGetPwd::cmdOk_Click() {
     const bool right = VerifyPassword(typed);
     Wipe(typed);
     if (!right) {
+        failedAt_ = Timer();
         showMessage(pwdMessage2);
         txtPwd_->setFocus(Qt::OtherFocusReason);
         return;

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -26,11 +27,14 @@ class FrmGetPwd : public Form {
     static void setTimeoutMs(int ms);
     static int timeoutMs();
 
-    // Shows the prompt and returns when it has closed (the show's modal showing of it).
-    void showModal();
     // A key typed before the prompt had the keyboard (after the key that woke the show): it
     // goes into the password box, in the order typed, as soon as the box has the focus.
     void typeAhead(const QKeyEvent& key);
+
+    // After a wrong password the prompt takes no new check for this long (on the time of day,
+    // so tests can move it); the time-out runs on meanwhile.
+    static constexpr double FailDelaySeconds = 1.0;
+    bool failDelayRunning() const;
 
     // The controls, for tests.
     QLineEdit* txtPwd() const { return txtPwd_; }
@@ -70,6 +74,7 @@ class FrmGetPwd : public Form {
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     bool boxReady_ = false;
     bool unloaded_ = false;
+    std::optional<double> failedAt_; // time of day of the last wrong password
 };
 
 } // namespace pelorix

@@ -45,6 +45,8 @@ bool Alive(const QPointer<QWidget>& w) {
     return !w.isNull();
 }
 
+bool heldByGuard = false;
+
 } // namespace
 
 InputGrab& InputGrab::instance() {
@@ -77,7 +79,7 @@ void InputGrab::remove(QWidget* window) {
         return;
     }
     // The last owner lets go.
-    if (grabbedBy_) {
+    if (grabbedBy_ && !heldByGuard) {
         if (QWindow* handle = grabbedBy_->windowHandle()) {
             handle->setKeyboardGrabEnabled(false);
             handle->setMouseGrabEnabled(false);
@@ -108,9 +110,18 @@ void InputGrab::releaseOnTop(QWidget* window) {
                  onTop_.end());
 }
 
+void InputGrab::SetHeldByGuard(bool on) {
+    heldByGuard = on;
+}
+bool InputGrab::HeldByGuard() {
+    return heldByGuard;
+}
+
 bool InputGrab::grabFor(QWidget* window) {
     if (!window || !window->isVisible())
         return false;
+    if (heldByGuard)
+        return true;
     QWindow* handle = window->windowHandle();
     if (!handle)
         return false;
@@ -157,6 +168,8 @@ void InputGrab::setHeld(bool held) {
 
 void InputGrab::restack() {
 #ifdef PELORIX_HAVE_XCB
+    if (heldByGuard)
+        return;
     xcb_connection_t* c = X11Connection();
     if (!c)
         return;
@@ -228,6 +241,8 @@ void InputGrab::restack() {
 
 bool InputGrab::FocusIsElsewhere() {
 #ifdef PELORIX_HAVE_XCB
+    if (heldByGuard)
+        return false;
     xcb_connection_t* c = X11Connection();
     if (!c)
         return false;

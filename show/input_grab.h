@@ -37,6 +37,12 @@ class InputGrab : public QObject {
 
     static constexpr int TickMs = 100;
 
+    // Inside the lock the guard holds the display's grab and passes every event on: a window
+    // of ours then counts as holding the grab as soon as it is shown, and nothing here asks
+    // the display for anything.
+    static void SetHeldByGuard(bool on);
+    static bool HeldByGuard();
+
   signals:
     void grabChanged(bool held);
 

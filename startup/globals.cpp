@@ -1,5 +1,7 @@
 #include "startup/globals.h"
 
+#include "startup/settings.h"
+
 namespace pelorix {
 
 QString appPath;
@@ -36,6 +38,7 @@ void ResetGlobals() {
     endShow = stopNow = ignoreFirstMove = pauseBusy = false;
     lastMouseX = lastMouseY = 0;
     pwdAccepted.clear();
+    ForgetLoadedFile();
 }
 
 } // namespace pelorix

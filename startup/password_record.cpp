@@ -94,6 +94,13 @@ std::optional<PasswordRecord> PasswordRecord::fromHashed(const QString& text) {
     return r;
 }
 
+PasswordRecord PasswordRecord::unreadable(const QString& text) {
+    PasswordRecord r;
+    r.encoded_ = text;
+    r.unreadable_ = true;
+    return r;
+}
+
 PasswordRecord PasswordRecord::make(const QString& text, int iterations) {
     PasswordRecord r;
     if (text.isEmpty())
@@ -111,6 +118,8 @@ PasswordRecord PasswordRecord::make(const QString& text, int iterations) {
 }
 
 bool PasswordRecord::verify(const QString& candidate) const {
+    if (unreadable_)
+        return false;
     if (encoded_.isEmpty())
         return candidate.isEmpty();
     const auto h = Parse(encoded_);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 namespace pelorix {
 
@@ -63,18 +65,55 @@ void ReadPlayLength(const QString& value) {
     }
 }
 
-void ReadAll() {
-    imageDir = Read("ImageDir");
+// The keys in the order they are read. A number is replaced by its default whenever the load
+// fails; a text keeps what was read.
+enum class KeyKind { Text, Record, Number };
+struct SettingKey {
+    const char* name;
+    KeyKind kind;
+    void (*store)(const QString& value);
+};
+
+const SettingKey ReadOrder[] = {
+    {"ImageDir", KeyKind::Text, [](const QString& v) { imageDir = v; }},
     // Read before any key that can fail, so a damaged number never turns it off.
-    randomEffect = Read("RandomEffect");
-    ReadPlayLength(Read("PlayLength"));
-    pwdEnabled = Read("PwdEnabled");
-    pwdMessage1 = Read("PwdMessage1");
-    pwdMessage2 = Read("PwdMessage2");
-    tmrSpeed = ToInteger16(Read("TmrSpeed"));
-    effectNum = ToInteger16(Read("EffectNum"));
-    effSpeed = ToInteger16(Read("EffSpeed"));
-    effGrain = ToInteger16(Read("EffGrain"));
+    {"RandomEffect", KeyKind::Text, [](const QString& v) { randomEffect = v; }},
+    {"PlayLength", KeyKind::Record, [](const QString& v) { ReadPlayLength(v); }},
+    {"PwdEnabled", KeyKind::Text, [](const QString& v) { pwdEnabled = v; }},
+    {"PwdMessage1", KeyKind::Text, [](const QString& v) { pwdMessage1 = v; }},
+    {"PwdMessage2", KeyKind::Text, [](const QString& v) { pwdMessage2 = v; }},
+    {"TmrSpeed", KeyKind::Number, [](const QString& v) { tmrSpeed = ToInteger16(v); }},
+    {"EffectNum", KeyKind::Number, [](const QString& v) { effectNum = ToInteger16(v); }},
+    {"EffSpeed", KeyKind::Number, [](const QString& v) { effSpeed = ToInteger16(v); }},
+    {"EffGrain", KeyKind::Number, [](const QString& v) { effGrain = ToInteger16(v); }},
+};
+
+// The text the end-of-run save writes under a key, from the globals.
+QString WrittenValue(const QString& key) {
+    if (key == QLatin1String("PlayLength"))
+        return password.encoded();
+    if (key == QLatin1String("PwdEnabled"))
+        return pwdEnabled;
+    if (key == QLatin1String("PwdMessage1"))
+        return pwdMessage1;
+    if (key == QLatin1String("PwdMessage2"))
+        return pwdMessage2;
+    if (key == QLatin1String("TmrSpeed"))
+        return QString::number(tmrSpeed);
+    if (key == QLatin1String("EffectNum"))
+        return QString::number(effectNum);
+    if (key == QLatin1String("EffGrain"))
+        return QString::number(effGrain);
+    return QString::number(effSpeed);
+}
+
+// After a failed load: the file's values that this run did not take up (keys never read, a
+// damaged password record, numbers read but replaced by their defaults), each with what the
+// save would write in its place. The save leaves such a value alone unless the run changed
+// the setting, so one bad value never erases the others.
+std::map<QString, QString>& KeptInFile() {
+    static std::map<QString, QString> kept;
+    return kept;
 }
 
 // The folder as the file keeps it: without the trailing "/" the start-up adds again.
@@ -91,6 +130,43 @@ void FallBackToDefaults() {
     effGrain = 10;
     effectNum = 0;
     imageDir = appPath;
+}
+
+void AfterFailedLoad(int failedAt) {
+    const auto indexOf = [](const char* name) {
+        for (int at = 0; at < int(std::size(ReadOrder)); ++at)
+            if (qstrcmp(ReadOrder[at].name, name) == 0)
+                return at;
+        return -1;
+    };
+    const auto notTakenUp = [failedAt](int at) {
+        const SettingKey& key = ReadOrder[at];
+        if (at > failedAt)
+            return true; // never read
+        if (at == failedAt)
+            return key.kind == KeyKind::Record; // a bad number is replaced by its default
+        return key.kind == KeyKind::Number;     // read, then replaced by its default
+    };
+    // Protection is honoured whatever failed before it, and a damaged record opens nothing.
+    Guarded([&] {
+        if (indexOf("PwdEnabled") > failedAt)
+            pwdEnabled = Read("PwdEnabled");
+        if (ReadOrder[failedAt].kind == KeyKind::Record)
+            password = PasswordRecord::unreadable(Read(ReadOrder[failedAt].name));
+    });
+    Guarded(FallBackToDefaults);
+    Guarded([&] {
+        for (int at = 0; at < int(std::size(ReadOrder)); ++at) {
+            const QString name = QLatin1String(ReadOrder[at].name);
+            // PwdEnabled is read now; the folder and the random switch are written only once
+            // the setup sets them.
+            if (at == indexOf("PwdEnabled") || at == indexOf("ImageDir") ||
+                at == indexOf("RandomEffect"))
+                continue;
+            if (notTakenUp(at) && !Read(ReadOrder[at].name).isEmpty())
+                KeptInFile()[name] = WrittenValue(name);
+        }
+    });
 }
 
 } // namespace
@@ -130,12 +206,27 @@ qint16 ToInteger16(const QString& text) {
     return static_cast<qint16>(value);
 }
 
-void LoadSettings() {
+bool ProtectionInFile() {
     try {
-        ReadAll();
+        return Read("PwdEnabled") == QLatin1String("True");
+    } catch (...) {
+        return true; // not even that could be read: the safe side
+    }
+}
+
+void ForgetLoadedFile() {
+    KeptInFile().clear();
+}
+
+void LoadSettings() {
+    ForgetLoadedFile();
+    int at = 0;
+    try {
+        for (; at < int(std::size(ReadOrder)); ++at)
+            ReadOrder[at].store(Read(ReadOrder[at].name));
     } catch (...) {
         SetErrFromCurrentException();
-        Guarded(FallBackToDefaults);
+        AfterFailedLoad(at);
     }
 }
 
@@ -147,15 +238,15 @@ void SaveSettings() {
     // last window has gone, not after a flush to the disk for every key.
     ProfileWriteBatch batch(SettingsFilePath());
     // Every key is tried even after a failure, and the failure is reported once.
-    ok = Write("PlayLength", password.encoded()) && ok;
-    ok = Write("PwdEnabled", pwdEnabled) && ok;
-    ok = Write("PwdMessage1", pwdMessage1) && ok;
-    ok = Write("PwdMessage2", pwdMessage2) && ok;
-    ok = Write("TmrSpeed", QString::number(tmrSpeed)) && ok;
-    ok = Write("EffectNum", QString::number(effectNum)) && ok;
-    ok = Write("EffGrain", QString::number(effGrain)) && ok;
-    // Written as well, or every later start would fail to load at this key.
-    ok = Write("EffSpeed", QString::number(effSpeed)) && ok;
+    // EffSpeed is written as well, or every later start would fail to load at that key.
+    for (const char* key : {"PlayLength", "PwdEnabled", "PwdMessage1", "PwdMessage2", "TmrSpeed",
+                            "EffectNum", "EffGrain", "EffSpeed"}) {
+        const QString value = WrittenValue(QLatin1String(key));
+        const auto kept = KeptInFile().find(QLatin1String(key));
+        if (kept != KeptInFile().end() && kept->second == value)
+            continue; // the file's own value, which this run neither read nor changed
+        ok = Write(key, value) && ok;
+    }
     // A file without the key keeps it absent until the setup dialog sets it.
     if (!randomEffect.isEmpty())
         ok = Write("RandomEffect", randomEffect) && ok;

@@ -19,6 +19,14 @@ QString SettingsFilePath();
 void LoadSettings();
 void SaveSettings();
 
+// Whether the settings file switches password protection on ("True" under PwdEnabled), read
+// without any message and whatever else the file holds: start-up asks before loading, to know
+// whether the show must run inside the lock.
+bool ProtectionInFile();
+
+// Back to the state before any LoadSettings: the next save writes every key. For tests.
+void ForgetLoadedFile();
+
 // The numeric conversion of a value: blanks ignored, optional sign and fraction, half to even;
 // raises 13 for the empty text or a non-number and 6 outside -32768..32767.
 qint16 ToInteger16(const QString& text);

@@ -1,10 +1,30 @@
 #include "integration/command_line.h"
+#include "lockclient/lock_child.h"
 #include "startup/entry/start_up.h"
 
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
 #include <malloc.h>
+
+namespace {
+
+// The show inside the lock: off the screen, for the guard that started this process.
+int RunLockChild(const pelorix::StartRequest& request, char* program) {
+    std::optional<pelorix::lockclient::ChildStart> start =
+        pelorix::lockclient::PrepareLockChild(request.lockChannel);
+    if (!start)
+        return 1;
+    // Qt's own options (-platform and the like) are not the child's: the guard chose them.
+    int qtArgc = 1;
+    char* qtArgv[] = {program, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    pelorix::lockclient::LockChild child(std::move(*start));
+    return pelorix::StartUp(request);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The usage, the version and a command line that cannot be used need no display.
@@ -30,6 +50,8 @@ int main(int argc, char** argv) {
     // fixed threshold each goes back to the system when it is freed; glibc's sliding one would
     // keep them in the heap after the first, and the resident size would only grow.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    if (request.lockChannel >= 0)
+        return RunLockChild(request, argv[0]);
     QApplication app(argc, argv);
     // Message boxes before and between the windows must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

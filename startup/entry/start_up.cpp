@@ -4,6 +4,8 @@
 #include "integration/desktop_start.h"
 #include "integration/settings_folder.h"
 #include "integration/termination_signals.h"
+#include "lockclient/guard_start.h"
+#include "lockclient/lock_child.h"
 #include "platform/core/runtime_error.h"
 #include "platform/messagebox.h"
 #include "platform/single_instance.h"
@@ -29,6 +31,7 @@ namespace {
 
 int RunOnce(const StartRequest& request) {
     const bool embedded = request.mode == StartMode::Embedded;
+    const bool lockChild = request.lockChannel >= 0;
     quint32 host = 0;
     if (embedded) {
         QString error;
@@ -52,7 +55,15 @@ int RunOnce(const StartRequest& request) {
     bool anotherRuns = false;
     ReportingTrap({[&] {
         // The daemon may run a preview beside the full-screen hack: both must play.
-        if (embedded || guard.becomeFirst())
+        if (embedded)
+            return;
+        // The lock's child plays the show of the instance that became first and then turned
+        // into the guard.
+        if (lockChild) {
+            guard.answerForGuard();
+            return;
+        }
+        if (guard.becomeFirst())
             return;
         anotherRuns = true;
         if (!guard.activateRunning(QLatin1String(RunningCaption)))
@@ -74,6 +85,15 @@ int RunOnce(const StartRequest& request) {
         },
         // An installed program's folder is not the user's to write.
         [] { settingsFolder = SettingsFolder(appPath); },
+    });
+    // A password-protected show runs inside the lock: this process turns into its guard,
+    // which starts the show again as its child. The daemon's window is locked by the daemon.
+    if (request.mode == StartMode::Show && !lockChild && ProtectionInFile()) {
+        guard.keepLockAcrossExec();
+        return lockclient::ExecLockGuard(appPath, request.arguments);
+    }
+
+    ReportingTrap({
         [] { LoadSettings(); },
         [] { imageDir = PictureFolder(imageDir, appPath); },
         [] { InitPanelDrawing(); },
@@ -96,6 +116,12 @@ int RunOnce(const StartRequest& request) {
             }
         },
         [] { SaveSettings(); },
+        // Only a show that the right password ended lets the lock's guard unlock.
+        [] {
+            lockclient::LockChild* child = lockclient::LockChild::current();
+            if (child && pwdAccepted == QLatin1String("True"))
+                child->sendUnlock();
+        },
     });
     return 0;
 }

@@ -21,6 +21,7 @@ restore_manifest
 
 e2e_assert "program installed in lib/pelorix" test -x "$P/lib/pelorix/pelorix"
 e2e_assert "bin/pelorix links to it" test "$(readlink "$P/bin/pelorix")" = ../lib/pelorix/pelorix
+e2e_assert "the lock program beside it" test -x "$P/lib/pelorix/pelorix-lock"
 e2e_assert "bin link resolves" test "$(readlink -f "$P/bin/pelorix")" = "$(readlink -f "$P/lib/pelorix/pelorix")"
 e2e_assert "the daemon's hack folder links to it" test "$(readlink "$P/libexec/xscreensaver/pelorix")" = ../../lib/pelorix/pelorix
 for f in pelorix.jpg text1.jpg pic2.jpg text16.jpg PELORIX.ini; do
@@ -51,9 +52,9 @@ MANWIDTH=80 man --warnings -l "$P/share/man/man1/pelorix.1.gz" >"$WORK/man.txt" 
 e2e_assert "man page renders" grep -q 'STARTING ON IDLE' "$WORK/man.txt"
 e2e_assert "man page renders without warnings" test ! -s "$WORK/man.err"
 e2e_assert "man page names the program folder of the default prefix" \
-    grep -q '/usr/local/lib/pelorix/' "$WORK/man.txt"
+    bash -c "zcat '$P/share/man/man1/pelorix.1.gz' | grep -q '/usr/local/lib/pelorix/'"
 e2e_assert "man page names the folder the daemon reads hack descriptions from" \
-    grep -q '/usr/share/xscreensaver/config/' "$WORK/man.txt"
+    bash -c "zcat '$P/share/man/man1/pelorix.1.gz' | grep -q '/usr/share/xscreensaver/config/'"
 e2e_assert "README says where the hack description must go" \
     grep -q 'ln -s /usr/local/share/xscreensaver/config/pelorix.xml /usr/share/xscreensaver/config/' "$SOURCE_DIR/README.md"
 

@@ -18,22 +18,26 @@ ends_cleanly() {
     e2e_assert "$2: the protection setting survives" grep -qx "PwdEnabled=$PWD_ENABLED" "$APP/PELORIX.ini"
 }
 
-# 1. A protected show, SIGTERM while a picture is up.
+# 1. A protected show (inside the lock, its cover the window on the display), SIGTERM while
+#    a picture is up.
 PWD_ENABLED=True
 show_ini True "$(show_record 'Sesame 42')" 5
+export PELORIX_SHOW_TRACE=1
 e2e_start
-WIN=$(integ_wait_show)
+WIN=$(lock_cover 15)
 e2e_assert "the protected show plays" integ_wait_picture "$WIN" "$WORK/protected.png" 25
 ends_cleanly TERM "SIGTERM, protected show"
 
 # 2. SIGINT while the password prompt is open: the prompt goes, the program ends.
 show_ini True "$(show_record 'Sesame 42')" 5
+: >"$WORK/pelorix.log"
 e2e_start
-WIN=$(integ_wait_show)
+WIN=$(lock_cover 15)
 integ_wait_picture "$WIN" "$WORK/before-key.png" 25 || e2e_fail "no picture"
 xdotool key space
-e2e_wait_window "Password" 10 >/dev/null || e2e_fail "the key brought no prompt"
+show_wait_prompt 10 || e2e_fail "the key brought no prompt"
 ends_cleanly INT "SIGINT with the prompt open"
+unset PELORIX_SHOW_TRACE
 
 # 3. The setup dialog, SIGTERM: the dialog closes and its settings are written.
 PWD_ENABLED=False

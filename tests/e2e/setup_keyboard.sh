@@ -3,6 +3,7 @@
 # protection ticked and a password set; Exit saves them, and the next show asks for that
 # password.
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/show_lib.sh"
 e2e_init "$@"
 
 ini=$APP/PELORIX.ini
@@ -87,18 +88,18 @@ e2e_assert "the password is stored as a salted hash" \
     grep -Eqx 'PlayLength=pbkdf2-sha256\$[0-9]+\$[0-9a-f]{32}\$[0-9a-f]{64}' "$ini"
 e2e_assert "the password is not stored in clear" bash -c "! grep -q 'Sesame' '$ini'"
 
-# The next show asks for that password: a key brings the prompt, the right answer ends it.
+# The next show asks for that password (inside the lock): a key brings the prompt, the right
+# answer ends it.
 export PELORIX_SHOW_TRACE=1
 e2e_start
-e2e_wait_window "Pelorix ScreenSaver" 20 >/dev/null
+lock_wait_up "Pelorix ScreenSaver" 20
 # Once the show runs (and holds the keyboard), a key ends it.
 for _ in $(seq 200); do
     grep -q '^pelorix: first transition frame at' "$WORK/pelorix.log" && break
     sleep 0.05
 done
 xdotool key space
-e2e_wait_window "Password" 15 >/dev/null
-e2e_assert "a key brings the password prompt" true
+e2e_assert "a key brings the password prompt" show_wait_prompt 15
 e2e_shot "$WORK/prompt.png"
 xdotool type --delay 40 'Open Sesame 7'
 xdotool key Return

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Another client holding the keyboard grab when a protected show starts delays the show's
-# protection (and its first picture) but never defeats it: once that grab ends, the show
-# takes all input.
+# protection (and its first picture) but never defeats it: the lock covers the screen at once,
+# and once that grab ends, the show takes all input.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/show_lib.sh"
 e2e_init "$@"
@@ -15,7 +15,7 @@ PIDS+=($!)
 for _ in $(seq 100); do grep -q held "$WORK/holder.log" && break; sleep 0.05; done
 e2e_assert "the other client holds the keyboard" grep -q held "$WORK/holder.log"
 e2e_start
-e2e_wait_window "Pelorix ScreenSaver" 10 >/dev/null
+lock_cover 10 >/dev/null
 sleep 1.5
 e2e_assert "no picture while another client holds the keyboard" \
     bash -c "! grep -q 'first transition frame' '$WORK/pelorix.log'"

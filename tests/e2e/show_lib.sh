@@ -59,23 +59,133 @@ show_wait_exit() {
     STATUS=$(cat "$WORK/status")
 }
 
-# show_wait_prompt [SECONDS]: waits for the password prompt to be up and to have the focus,
-# so that typed keys reach its box; PROMPT is its window id.
-show_wait_prompt() {
-    PROMPT=$(e2e_wait_window Password "${1:-10}")
-    for _ in $(seq 200); do
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$PROMPT" ] && return 0
+# A protected show runs inside the lock: the guard's cover ("Pelorix lock") is its only window
+# on the display; the show's own windows live off the display in the lock's child, which,
+# traced (PELORIX_SHOW_TRACE=1), says when it shows or hides one.
+
+# lock_current: the trace of the current child (a child that died said nothing more).
+lock_current() { awk '/^pelorix: lock child starts at/ { n = NR } { line[NR] = $0 }
+    END { for (i = n; i <= NR; ++i) if (i > 0) print line[i] }' "$WORK/pelorix.log"; }
+
+# lock_shown TITLE / lock_hidden TITLE: how often the current child showed / hid a window so
+# titled; lock_shown_all TITLE: how often any child showed one.
+lock_shown() { lock_current | grep -c "^pelorix: lock child shows '$1' at" || true; }
+lock_hidden() { lock_current | grep -c "^pelorix: lock child hides '$1' at" || true; }
+lock_shown_all() { grep -c "^pelorix: lock child shows '$1' at" "$WORK/pelorix.log" || true; }
+
+# lock_up TITLE: such a window is in the lock now.
+lock_up() { [ "$(lock_shown "$1")" -gt "$(lock_hidden "$1")" ]; }
+lock_down() { ! lock_up "$1"; }
+
+# lock_wait_up TITLE [SECONDS] / lock_wait_down TITLE [SECONDS]
+lock_wait_up() {
+    local limit=${2:-10}
+    for _ in $(seq $((limit * 20))); do
+        lock_up "$1" && return 0
         sleep 0.05
     done
-    echo "e2e: the prompt did not get the focus" >&2
+    echo "e2e: no '$1' in the lock within ${limit}s" >&2
+    return 1
+}
+lock_wait_down() {
+    local limit=${2:-10}
+    for _ in $(seq $((limit * 20))); do
+        lock_up "$1" || return 0
+        sleep 0.05
+    done
+    echo "e2e: '$1' still in the lock after ${limit}s" >&2
+    return 1
+}
+
+# lock_cover [SECONDS]: the id of the guard's cover once it is mapped.
+lock_cover() { e2e_wait_window "Pelorix lock" "${1:-10}"; }
+
+# lock_child_of PID: the pid of the guard's current child.
+lock_child_of() { pgrep -P "$1" -x pelorix | head -n1; }
+
+# lock_prompt_drawn: the prompt's red message panel shows in the middle of the screen.
+lock_prompt_drawn() {
+    local size x y
+    size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+    x=$(( ${size%x*} / 2 ))
+    # The panel's middle lies 43 pixels above the middle of the 185-pixel prompt.
+    y=$(( ${size#*x} / 2 - 44 ))
+    import -window root -crop "1x1+$x+$y" "$WORK/probe.png" 2>/dev/null &&
+        convert "$WORK/probe.png" -format '%[pixel:p{0,0}]' info: | grep -qi 'red\|255,0,0'
+}
+
+# show_wait_prompt [SECONDS]: waits for the password prompt to be up in the lock and drawn on
+# the display, so that typed keys reach its box.
+show_wait_prompt() {
+    local limit=${1:-10}
+    lock_wait_up Password "$limit" || return 1
+    for _ in $(seq $((limit * 10))); do
+        lock_prompt_drawn && return 0
+        sleep 0.1
+    done
+    echo "e2e: the prompt is not on the display" >&2
     return 1
 }
 
 # show_wait_prompt_gone: waits up to 5 s for the prompt to close.
-show_wait_prompt_gone() {
-    for _ in $(seq 50); do
-        show_no_window Password && return 0
-        sleep 0.1
+show_wait_prompt_gone() { lock_wait_down Password 5; }
+
+# show_logger_start: another client's focused window that logs every key, click and motion it
+# receives (the lock tests' client), proven to get keys before the show starts.
+show_logger_start() {
+    XCLIENT=$APP_SRC_DIR/../tests/lock/lock_x_client
+    [ -x "$XCLIENT" ] || e2e_fail "no $XCLIENT"
+    LOGGER_LOG=$WORK/logger.txt
+    : >"$LOGGER_LOG"
+    . "$SOURCE_DIR/tests/lock/lock_lib.sh"
+    lock_start_logger
+}
+# show_logger_got: what the logger received since the show started (must stay 0).
+show_logger_got() { lock_logger_got; }
+
+# show_wait_count TITLE COUNT [SECONDS]: waits until the lock's child has shown the window
+# COUNT times (a new child shows the show window again).
+show_wait_count() {
+    local limit=${3:-10}
+    for _ in $(seq $((limit * 50))); do
+        [ "$(lock_shown_all "$1")" -ge "$2" ] && return 0
+        sleep 0.02
     done
+    echo "e2e: '$1' not shown $2 times within ${limit}s" >&2
     return 1
+}
+
+# show_wake_to_prompt [SECONDS]: presses Shift (which types nothing) until the prompt is up;
+# prints the milliseconds it took.
+show_wake_to_prompt() {
+    local limit=${1:-10} t0
+    t0=$(date +%s%3N)
+    for _ in $(seq $((limit * 20))); do
+        xdotool key shift
+        if lock_up Password; then
+            echo $(($(date +%s%3N) - t0))
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "e2e: no prompt within ${limit}s" >&2
+    return 1
+}
+
+# show_unlock PASSWORD: brings the prompt if needed, types the password, and waits for the
+# program to end; STATUS is its exit status. A Return that fell into the prompt's fail delay
+# is given again.
+show_unlock() {
+    lock_up Password || show_wake_to_prompt 10 >/dev/null || return 1
+    show_wait_prompt 10 || return 1
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    for _ in 1 2 3; do
+        for _ in $(seq 30); do
+            show_alive "$PELORIX_PID" || break 2
+            sleep 0.05
+        done
+        lock_up Password && xdotool key Return
+    done
+    show_wait_exit "$PELORIX_PID" 10
 }

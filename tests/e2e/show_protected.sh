@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A password-protected show: no other client sees a key, the screen stays black around the
-# pictures and the prompt, a wrong password and a second start leave the show running,
-# focusing another window brings the prompt, and only the right password ends the program.
+# A password-protected show, inside the lock: no other client sees a key, the screen stays
+# black around the pictures and the prompt, a wrong password and a second start leave the show
+# running, focusing another window gives that window nothing, and only the right password ends
+# the program.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/show_lib.sh"
 e2e_init "$@"
@@ -16,14 +17,18 @@ watcher=$(e2e_wait_window watcher 10)
 xdotool windowfocus --sync "$watcher"
 
 e2e_start
-e2e_wait_window "Pelorix ScreenSaver" 10 >/dev/null
+lock_cover 10 >/dev/null
+lock_wait_up "Pelorix ScreenSaver" 10
 # The first transition starts only once the show holds all input.
 show_wait_moment "first transition frame" 20
 e2e_shot "$WORK/running.png"
 e2e_assert "the watcher's window is covered" show_black "$WORK/running.png" 150 100
 e2e_assert "black around the pictures" show_black "$WORK/running.png" 1010 750
-e2e_assert "the process leaves no core dump" \
-    [ "$(prlimit --pid "$PELORIX_PID" --core --output SOFT,HARD --noheadings | awk '{print $1, $2}')" = "0 0" ]
+no_core() {
+    [ "$(prlimit --pid "$1" --core --output SOFT,HARD --noheadings | awk '{print $1, $2}')" = "0 0" ]
+}
+e2e_assert "the show, where the password is typed, leaves no core dump" \
+    no_core "$(lock_child_of "$PELORIX_PID")"
 
 # A window that another client maps over the show is covered again.
 xev -geometry 300x100+600+20 -name intruder >/dev/null 2>&1 &
@@ -40,7 +45,7 @@ show_wait_exit "$second" 10
 e2e_assert "the second start ends at once" [ "$STATUS" = 0 ]
 sleep 1
 e2e_assert "the show still runs after a second start" show_alive "$PELORIX_PID"
-e2e_assert "no prompt after a second start" show_no_window Password
+e2e_assert "no prompt after a second start" [ "$(lock_shown Password)" = 0 ]
 
 # Keys a desktop would act on: the first ends the show and brings the prompt.
 for key in alt+Tab alt+F4 Menu shift+F10 Super_L; do
@@ -66,10 +71,10 @@ xdotool key Return
 sleep 0.3
 e2e_shot "$WORK/wrong.png"
 sleep 0.5
-e2e_assert "a wrong password keeps the prompt" bash -c "xdotool search --onlyvisible --name '^Password$' >/dev/null"
+e2e_assert "a wrong password keeps the prompt" lock_up Password
 xdotool key Escape
 show_wait_prompt_gone || true
-e2e_assert "Cancel closes the prompt" show_no_window Password
+e2e_assert "Cancel closes the prompt" lock_down Password
 for _ in $(seq 100); do
     [ "$(grep -c '^pelorix: step ' "$WORK/pelorix.log")" -gt "$steps_before" ] && break
     sleep 0.05
@@ -85,12 +90,12 @@ show_wait_prompt 10
 xdotool key Escape
 show_wait_prompt_gone || true
 
-# Another window taking the focus brings the prompt, not the desktop.
+# Another client giving its window the focus gains nothing: the keys still reach the lock.
 phase focus
 xdotool windowfocus "$watcher" || true
+xdotool key a
 show_wait_prompt 20
-e2e_assert "focusing another window brings the prompt" \
-    bash -c "xdotool search --onlyvisible --name '^Password$' >/dev/null"
+e2e_assert "after another window took the focus, a key still brings the prompt" lock_up Password
 e2e_assert "the watcher still received no key" bash -c "! grep -q 'Key\(Press\|Release\) event' '$WORK/xev.log'"
 
 # The right password ends the show and the program.

@@ -34,6 +34,8 @@ class TestCommandLine : public QObject {
     void errors();
     void unknownOptions_data();
     void unknownOptions();
+    void lockChild_data();
+    void lockChild();
 };
 
 void TestCommandLine::modes_data() {
@@ -176,6 +178,43 @@ void TestCommandLine::errors_data() {
                      << "1 to 100";
     row("value on a switch") << QStringList{"--root=1"} << ""
                              << "--root";
+    row("lock child without a number") << QStringList{"--lock-child=x", "/S"} << ""
+                                       << "--lock-child= needs a descriptor number";
+    row("lock child negative") << QStringList{"--lock-child=-1"} << ""
+                               << "'-1'";
+    row("lock child in setup") << QStringList{"--lock-child=5", "/C"} << ""
+                               << "full-screen show only";
+    row("lock child embedded") << QStringList{"--lock-child=5", "--root"} << ""
+                               << "full-screen show only";
+}
+
+// The lock's child: its channel comes first; the rest are the show's arguments as given.
+void TestCommandLine::lockChild_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("arguments"); // as handed on
+    QTest::addColumn<RunOverrides>("overrides");
+    const RunOverrides none;
+    QTest::newRow("a plain show") << QStringList{} << -1 << QStringList{} << none;
+    QTest::newRow("arguments kept")
+        << QStringList{"/S", "extra"} << -1 << QStringList{"/S", "extra"} << none;
+    QTest::newRow("the lock's child")
+        << QStringList{"--lock-child=5", "/S"} << 5 << QStringList{"/S"} << none;
+    QTest::newRow("with per-run values") << QStringList{"--lock-child=12", "--delay", "3"} << 12
+                                         << QStringList{"--delay", "3"} << Overrides(3, {}, {}, {});
+}
+
+void TestCommandLine::lockChild() {
+    QFETCH(QStringList, args);
+    QFETCH(int, channel);
+    QFETCH(QStringList, arguments);
+    QFETCH(RunOverrides, overrides);
+    args.prepend(QStringLiteral("pelorix"));
+    const StartRequest request = ParseCommandLine(args, QString());
+    QCOMPARE(request.mode, StartMode::Show);
+    QCOMPARE(request.lockChannel, channel);
+    QCOMPARE(request.arguments, arguments);
+    QVERIFY(request.overrides == overrides);
 }
 
 void TestCommandLine::errors() {
@@ -212,6 +251,9 @@ void TestCommandLine::unknownOptions_data() {
                             << "'-q'";
     row("after /C") << QStringList{"/C", "-v"} << ""
                     << "'-v'";
+    // Only the lock's guard puts it first; anywhere else the program does not know it.
+    row("--lock-child= not first") << QStringList{"/S", "--lock-child=5"} << ""
+                                   << "'--lock-child'";
 }
 
 void TestCommandLine::unknownOptions() {

@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "show/frm_get_pwd.h"
 #include "show/frm_save.h"
+#include "show/input_grab.h"
 #include "show_fixture.h"
 #include "startup/globals.h"
 #include "startup/password_record.h"
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,6 +53,66 @@ class ShowCloseTest : public QObject {
     void cleanup() {
         FrmGetPwd::setTimeoutMs(15000);
         SetCursorPosHook([](QPoint) {});
+        InputGrab::SetHeldByGuard(false);
+    }
+
+    // A key before the show's loop began opens the prompt at once; the loop waits for the
+    // answer instead of running (and spinning on a close it cannot have) inside the prompt:
+    // after a Cancel the show goes on, after the right password the window closes without the
+    // loop ever starting, even when the loop's start comes while the window unloads.
+    void keyBeforeTheLoopBegan_data() {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("right password") << true;
+    }
+    void keyBeforeTheLoopBegan() {
+        QFETCH(bool, right);
+        pwdEnabled = QStringLiteral("True");
+        InputGrab::SetHeldByGuard(true); // no display grab to wait for here
+        FrmSave save;
+        save.show();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(&save, &key);
+        int ticksWithPrompt = 0;
+        int stepDuringPrompt = -1;
+        bool cancelled = false;
+        bool ended = false;
+        // The show's loop runs nested in whatever handles events: the checks run from a timer.
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            if (FrmGetPwd* prompt = OpenPrompt(save)) {
+                stepDuringPrompt = std::max(stepDuringPrompt, save.pictureStep());
+                // Events are handled while the prompt waits; after a while it is cancelled.
+                if (++ticksWithPrompt == 15 && !cancelled) {
+                    cancelled = true;
+                    if (!right) {
+                        prompt->cmdCancel()->click();
+                        return;
+                    }
+                    // Slow events while the window unloads, so that the loop's start falls due.
+                    QMetaObject::invokeMethod(
+                        this, [] { QThread::msleep(3 * InputGrab::TickMs / 2); },
+                        Qt::QueuedConnection);
+                    prompt->txtPwd()->setText(QStringLiteral("Open Sesame"));
+                    prompt->cmdOk()->click();
+                }
+                return;
+            }
+            // The show goes on after the Cancel: once a step has begun, it is ended.
+            if (cancelled && !ended && save.pictureStep() >= 1) {
+                ended = true;
+                save.EndAccepted();
+            }
+        });
+        answerer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!save.isVisible(), 10000);
+        answerer.stop();
+        QVERIFY(ticksWithPrompt >= 15);
+        QCOMPARE(stepDuringPrompt, 0);
+        QCOMPARE(ended, !right);
+        QCOMPARE(pwdAccepted, right ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(save.pictureStep(), right ? 0 : save.pictureStep());
     }
 
     void closeRequest_data() {

@@ -1,6 +1,7 @@
 // The wake-up password prompt: right, wrong and empty answers, Cancel, the time-out counted
 // from the opening, the Ctrl shortcuts, and a box that never shows or keeps the password.
 #include "drawing/panel_drawing.h"
+#include "platform/core/clock.h"
 #include "platform/screen.h"
 #include "show/frm_get_pwd.h"
 #include "startup/globals.h"
@@ -40,6 +41,7 @@ class ShowPromptTest : public QObject {
         ignoreFirstMove = false;
         FrmGetPwd::setTimeoutMs(15000);
     }
+    void cleanup() { SetTimeOfDaySource({}); }
 
     void opensWithItsDesign() {
         FrmGetPwd prompt;
@@ -163,6 +165,8 @@ class ShowPromptTest : public QObject {
     }
 
     void wrongThenRight() {
+        double now = 1000;
+        SetTimeOfDaySource([&now] { return now; });
         FrmGetPwd prompt;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -170,10 +174,51 @@ class ShowPromptTest : public QObject {
         QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
         QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(prompt.isVisible());
+        now += FrmGetPwd::FailDelaySeconds;
         Type(prompt, "Open Sesame");
         QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
         QCOMPARE(pwdAccepted, QStringLiteral("True"));
         QVERIFY(!prompt.isVisible());
+    }
+
+    // Guessing costs time: after a wrong password OK checks nothing for a second, and what was
+    // typed meanwhile waits in the box. The clock may pass midnight in between.
+    void failDelay_data() {
+        QTest::addColumn<double>("failedAt");
+        QTest::addColumn<double>("triedAt");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("at once") << 100.0 << 100.0 << false;
+        QTest::newRow("half a second") << 100.0 << 100.5 << false;
+        QTest::newRow("just under a second") << 100.0 << 100.999 << false;
+        QTest::newRow("one second") << 100.0 << 101.0 << true;
+        QTest::newRow("a minute") << 100.0 << 160.0 << true;
+        QTest::newRow("over midnight, within") << 86399.6 << 0.3 << false;
+        QTest::newRow("over midnight, after") << 86399.6 << 0.7 << true;
+    }
+    void failDelay() {
+        QFETCH(double, failedAt);
+        QFETCH(double, triedAt);
+        QFETCH(bool, checked);
+        double now = failedAt;
+        SetTimeOfDaySource([&now] { return now; });
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        Type(prompt, "guess");
+        QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+        QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
+        const int remaining = prompt.timer1().remainingTime();
+        now = triedAt;
+        Type(prompt, "Open Sesame");
+        QTest::keyClick(prompt.txtPwd(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(pwdAccepted, checked ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(prompt.isVisible(), !checked);
+        if (!checked) {
+            QCOMPARE(prompt.txtPwd()->text(), QStringLiteral("Open Sesame"));
+            // The time-out is not pushed back.
+            QVERIFY(prompt.timer1().isActive());
+            QVERIFY(prompt.timer1().remainingTime() <= remaining);
+        }
     }
 
     void cancelWays_data() {
@@ -246,6 +291,9 @@ class ShowPromptTest : public QObject {
     // The time-out runs from the opening: wrong entries give no more time.
     void timesOutFromTheOpening() {
         FrmGetPwd::setTimeoutMs(600);
+        // Each entry a fail delay after the one before on the time of day, so each is checked.
+        double now = 0;
+        SetTimeOfDaySource([&now] { return now; });
         QElapsedTimer clock;
         clock.start();
         FrmGetPwd prompt;
@@ -253,6 +301,7 @@ class ShowPromptTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         for (int i = 0; i < 3; ++i) {
             QTest::qWait(100);
+            now += FrmGetPwd::FailDelaySeconds;
             Type(prompt, "no");
             QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
         }

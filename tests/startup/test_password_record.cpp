@@ -67,6 +67,18 @@ class TestPasswordRecord : public QObject {
         QVERIFY(!VerifyPassword(text + QLatin1Char(' ')));
     }
 
+    // A record the settings could not read: set, kept as it was, and nothing verifies.
+    void unreadableRecordOpensNothing() {
+        const QString text = QStringLiteral("pbkdf2-sha256$0$zz");
+        const PasswordRecord r = PasswordRecord::unreadable(text);
+        QVERIFY(!r.isEmpty());
+        QVERIFY(r.isUnreadable());
+        QCOMPARE(r.encoded(), text);
+        for (const QString& typed : {QString(), text, QStringLiteral("zz")})
+            QVERIFY(!r.verify(typed));
+        QVERIFY(!PasswordRecord::unreadable(QString()).verify(QString()));
+    }
+
     void freshSaltEachTime() {
         const PasswordRecord a = PasswordRecord::make(QStringLiteral("same"));
         const PasswordRecord b = PasswordRecord::make(QStringLiteral("same"));

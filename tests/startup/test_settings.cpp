@@ -169,12 +169,13 @@ class TestSettings : public QObject {
         QTest::newRow("letters") << With("EffGrain", "abc") << 13 << QList<int>{300, 0, 10, 10}
                                  << "<app>"
                                  << "True";
+        // Protection is honoured even when the record before it cannot be read.
         QTest::newRow("digit group not a number")
             << With("PlayLength", "06A") << 13 << QList<int>{300, 0, 10, 10} << "<app>"
-            << "";
+            << "True";
         QTest::newRow("digit group above 255")
             << With("PlayLength", "256") << 5 << QList<int>{300, 0, 10, 10} << "<app>"
-            << "";
+            << "True";
         QTest::newRow("small-letter true is kept as read")
             << With("PwdEnabled", "true") << 0 << QList<int>{7, 22, 4, 3} << "pics"
             << "true";
@@ -218,8 +219,10 @@ class TestSettings : public QObject {
     void digitForm_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("right"); // verifies after the load
-        QTest::addColumn<QString>("wrong"); // does not
+        // "right" verifies after a load without error. After an error nothing verifies, not
+        // even the record held before the load: a damaged record opens nothing.
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("wrong"); // never verifies
         const QString A42(42, QLatin1Char('A'));
         QTest::newRow("three characters") << "065066067" << 0 << "ABC"
                                           << "abc";
@@ -256,11 +259,108 @@ class TestSettings : public QObject {
         writeFile(With("PlayLength", stored));
         LoadSettings();
         QCOMPARE(boxes_.size(), error ? 1 : 0);
-        if (error)
-            QVERIFY(boxes_[0].text.startsWith(QStringLiteral("Error %1 ").arg(error)));
-        QVERIFY(VerifyPassword(right));
         QVERIFY(!VerifyPassword(wrong));
+        if (error) {
+            QVERIFY(boxes_[0].text.startsWith(QStringLiteral("Error %1 ").arg(error)));
+            QVERIFY(!VerifyPassword(right));
+            QVERIFY(!VerifyPassword(QString()));
+            QVERIFY(!VerifyPassword(stored));
+            QVERIFY(PasswordIsSet());
+            return;
+        }
+        QVERIFY(VerifyPassword(right));
         QCOMPARE(PasswordIsSet(), !right.isEmpty());
+    }
+
+    // A load that fails keeps every value of the file that it did not take up: keys after the
+    // failing one, a damaged record, and numbers replaced by their defaults for the run. Only a
+    // bad number is replaced by its default. Protection stays as the file says.
+    void loadFailureLosesNothing_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("written"); // what the failing key holds after the save
+        const QString salt(32, QLatin1Char('a'));
+        const QString hash(64, QLatin1Char('b'));
+        QTest::newRow("PlayLength xyz") << "PlayLength"
+                                        << "xyz" << 13 << "xyz";
+        const QString countZero = "pbkdf2-sha256$0$" + salt + '$' + hash;
+        QTest::newRow("PlayLength count 0") << "PlayLength" << countZero << 13 << countZero;
+        const QString count8 = "pbkdf2-sha256$10000000$" + salt + '$' + hash;
+        QTest::newRow("PlayLength 8-digit count") << "PlayLength" << count8 << 13 << count8;
+        const QString hash63 = "pbkdf2-sha256$100000$" + salt + '$' + hash.left(63);
+        QTest::newRow("PlayLength 63-digit hash") << "PlayLength" << hash63 << 13 << hash63;
+        QTest::newRow("TmrSpeed overflow") << "TmrSpeed"
+                                           << "99999999999999999999" << 6 << "300";
+        QTest::newRow("EffGrain letters") << "EffGrain"
+                                          << "abc" << 13 << "10";
+    }
+    void loadFailureLosesNothing() {
+        QFETCH(QString, key);
+        QFETCH(QString, bad);
+        QFETCH(int, error);
+        QFETCH(QString, written);
+        SetPassword(QStringLiteral("s3cret"));
+        QByteArray text = With("PlayLength", password.encoded());
+        ResetGlobals();
+        appPath = dir_.path() + QLatin1Char('/');
+        text = With(qPrintable(key), bad, text);
+        writeFile(text);
+        const QStringList keys = {"PlayLength", "PwdEnabled", "PwdMessage1", "PwdMessage2",
+                                  "TmrSpeed",   "EffectNum",  "EffSpeed",    "EffGrain"};
+        QMap<QString, QString> before;
+        for (const QString& k : keys)
+            before[k] = value(qPrintable(k));
+
+        LoadSettings();
+        QCOMPARE(boxes_.size(), 1);
+        QVERIFY(boxes_[0].text.startsWith(QStringLiteral("Error %1 ").arg(error)));
+        QCOMPARE(pwdEnabled, QStringLiteral("True"));
+        if (key == QLatin1String("PlayLength")) {
+            for (const QString& typed : {QString(), QStringLiteral("s3cret"), bad})
+                QVERIFY2(!VerifyPassword(typed), qPrintable(typed));
+        }
+        SaveSettings();
+
+        for (const QString& k : keys)
+            QCOMPARE(value(qPrintable(k)), k == key ? written : before[k]);
+        // The next start still finds protection on.
+        ResetGlobals();
+        appPath = dir_.path() + QLatin1Char('/');
+        QVERIFY(ProtectionInFile());
+    }
+
+    // What the run changes after a failed load is still written; the rest stays.
+    void loadFailureKeepsChangesOfTheRun() {
+        writeFile(With("EffectNum", "x"));
+        LoadSettings();
+        QCOMPARE(boxes_.size(), 1);
+        tmrSpeed = 12;
+        pwdMessage2 = QStringLiteral("new");
+        SaveSettings();
+        QCOMPARE(value("TmrSpeed"), QStringLiteral("12"));
+        QCOMPARE(value("PwdMessage2"), QStringLiteral("new"));
+        QCOMPARE(value("EffectNum"), QStringLiteral("0")); // the bad number, now its default
+        QCOMPARE(value("EffSpeed"), QStringLiteral("4"));
+        QCOMPARE(value("EffGrain"), QStringLiteral("3"));
+    }
+
+    void protectionInFile_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("True") << Complete << true;
+        QTest::newRow("damaged record before it") << With("PlayLength", "xyz") << true;
+        QTest::newRow("small letters") << With("PwdEnabled", "true") << false;
+        QTest::newRow("False") << With("PwdEnabled", "False") << false;
+        QTest::newRow("no file") << QByteArray() << false;
+    }
+    void protectionInFile() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, on);
+        if (!text.isEmpty())
+            writeFile(text);
+        QCOMPARE(ProtectionInFile(), on);
+        QCOMPARE(boxes_.size(), 0);
     }
 
     void hashedFormLoads() {

@@ -1,0 +1,335 @@
+#include "lock/guard.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace pelorix::lock {
+
+namespace {
+
+// While another program holds the grab: how often to ask again, and when to say so.
+constexpr auto GrabRetryInterval = 75ms;
+constexpr auto NoticeDelay = 2s;
+// A flooding child cannot starve the display: at most this many packets per pass.
+constexpr int PacketsPerPass = 64;
+// Messages kept for a child that reads slowly (a flood of keys, a long frame).
+constexpr std::size_t MaxOutbox = 65536;
+
+void ArmTimer(int timerFd, TimePoint when) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    itimerspec spec{};
+    // A zero it_value would disarm the timer; a deadline already passed fires at once.
+    spec.it_value.tv_sec = static_cast<time_t>(std::max<long long>(ns, 1) / 1000000000);
+    spec.it_value.tv_nsec = static_cast<long>(std::max<long long>(ns, 1) % 1000000000);
+    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+} // namespace
+
+Guard::Guard(Backend& backend, GuardOptions options)
+    : backend_(backend), options_(std::move(options)), lockingSince_(Clock::now()) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGCHLD);
+    signalFd_ = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    ungrabbedSince_ = lockingSince_;
+}
+
+Guard::~Guard() {
+    child_.reset();
+    backend_.SetFrame(nullptr);
+    if (signalFd_ >= 0)
+        ::close(signalFd_);
+    if (timerFd_ >= 0)
+        ::close(timerFd_);
+}
+
+int Guard::Run() {
+    if (signalFd_ < 0 || timerFd_ < 0) {
+        std::fprintf(stderr, "pelorix-lock: cannot watch signals or time; not locking\n");
+        return 1;
+    }
+    for (;;)
+        if (const auto status = Step(-1))
+            return *status;
+}
+
+std::optional<int> Guard::Step(int maxWaitMs) {
+    if (!displayLost_ && !backend_.Dispatch(*this)) {
+        displayLost_ = true;
+        std::fprintf(stderr, "pelorix-lock: the display is gone; ending\n");
+        exitStatus_ = 1;
+        if (child_) {
+            child_->Signal(SIGTERM);
+            state_ = State::Ending;
+            exitDeadline_ = Clock::now() + ExitGrace;
+        } else {
+            Finish(1);
+        }
+    }
+    if (state_ == State::Done)
+        return exitStatus_;
+
+    TimePoint now = Clock::now();
+    UpdateGrab(now);
+
+    std::vector<pollfd> fds;
+    for (const int fd : displayLost_ ? std::vector<int>{} : backend_.Fds())
+        fds.push_back({fd, POLLIN, 0});
+    const bool pollChild = child_ && childSocketOpen_;
+    if (pollChild)
+        fds.push_back(
+            {child_->Socket(), static_cast<short>(POLLIN | (outbox_.empty() ? 0 : POLLOUT)), 0});
+    fds.push_back({signalFd_, POLLIN, 0});
+    fds.push_back({timerFd_, POLLIN, 0});
+    ArmTimer(timerFd_, NextDeadline(now));
+    if (::poll(fds.data(), fds.size(), maxWaitMs) < 0 && errno != EINTR)
+        return std::nullopt;
+
+    now = Clock::now();
+    std::uint64_t expirations;
+    [[maybe_unused]] const ssize_t n = ::read(timerFd_, &expirations, sizeof expirations);
+    ReadSignals(now);
+    if (state_ != State::Done && pollChild && child_ && childSocketOpen_) {
+        FlushOutbox();
+        ReadChild(now, false);
+    }
+    if (state_ != State::Done)
+        OnTimer(now);
+    if (state_ == State::Done)
+        return exitStatus_;
+    return std::nullopt;
+}
+
+void Guard::UpdateGrab(TimePoint now) {
+    if (displayLost_)
+        return;
+    if (backend_.Grabbed()) {
+        ungrabbedSince_.reset();
+        if (noticeShown_) {
+            backend_.ShowNotice(false);
+            noticeShown_ = false;
+        }
+        if (state_ == State::Locking) {
+            state_ = State::Running;
+            StartChild(now);
+        }
+        return;
+    }
+    if (!ungrabbedSince_)
+        ungrabbedSince_ = now;
+    if (!noticeShown_ && now - *ungrabbedSince_ >= NoticeDelay) {
+        backend_.ShowNotice(true);
+        noticeShown_ = true;
+    }
+}
+
+TimePoint Guard::NextDeadline(TimePoint now) const {
+    TimePoint next = now + 1h;
+    if (state_ == State::Running && watch_)
+        next = std::min(next, watch_->NextDeadline());
+    if (state_ == State::Unlocking || state_ == State::Ending)
+        next = std::min(next, exitDeadline_);
+    if (ungrabbedSince_ && !displayLost_) {
+        next = std::min(next, nextGrabRetry_);
+        if (!noticeShown_)
+            next = std::min(next, *ungrabbedSince_ + NoticeDelay);
+    }
+    return next;
+}
+
+void Guard::OnTimer(TimePoint now) {
+    if (state_ == State::Running && watch_) {
+        if (watch_->Hung(now))
+            ChildGone(now, "it stopped answering");
+        else if (const auto seq = watch_->PingDue(now))
+            ToChild(Ping{*seq});
+    }
+    if ((state_ == State::Unlocking || state_ == State::Ending) && now >= exitDeadline_) {
+        child_.reset(); // killed and reaped
+        Finish(exitStatus_);
+        return;
+    }
+    if (ungrabbedSince_ && !displayLost_ && now >= nextGrabRetry_) {
+        backend_.RetryGrab();
+        nextGrabRetry_ = now + GrabRetryInterval;
+    }
+}
+
+void Guard::ReadSignals(TimePoint now) {
+    signalfd_siginfo info;
+    while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        if (info.ssi_signo == SIGCHLD) {
+            int status = 0;
+            if (!child_ || !child_->Reap(&status))
+                continue;
+            // What it said before it ended counts: an Unlock followed by its exit is no death.
+            if (state_ == State::Running && childSocketOpen_)
+                ReadChild(now, true);
+            if (state_ == State::Running)
+                ChildGone(now, DescribeWaitStatus(status));
+            else
+                Finish(exitStatus_); // Unlocking or Ending: the child has saved and gone
+        } else if (state_ == State::Running && child_) {
+            // The session's way out: the child ends as a signal-ended show does (it saves
+            // its settings), then the lock goes.
+            child_->Signal(SIGTERM);
+            state_ = State::Ending;
+            exitDeadline_ = now + ExitGrace;
+        } else if (state_ == State::Locking || state_ == State::GaveUp) {
+            Finish(0);
+        }
+        if (state_ == State::Done)
+            return;
+    }
+}
+
+void Guard::ReadChild(TimePoint now, bool all) {
+    for (int i = 0; (all || i < PacketsPerPass) && child_ && childSocketOpen_; ++i) {
+        auto received = ReceiveFromChild(child_->Socket(), false);
+        if (received.status == ReceiveStatus::WouldBlock)
+            return;
+        if (received.status == ReceiveStatus::Closed) {
+            childSocketOpen_ = false;
+            if (state_ == State::Running && !all)
+                ChildGone(now, "its channel closed");
+            return;
+        }
+        if (received.status != ReceiveStatus::Message || state_ != State::Running)
+            continue;
+        switch (watch_->OnMessage(*received.message, now)) {
+        case ChildWatch::Verdict::Ignore:
+            break;
+        case ChildWatch::Verdict::Present: {
+            const Rect rect = ClampToFrame(std::get<FrameReady>(*received.message), frame_->Width(),
+                                           frame_->Height());
+            frameDoneOwed_ = true;
+            if (rect.Empty() || backend_.Present(rect))
+                OnFrameCopied();
+            break;
+        }
+        case ChildWatch::Verdict::Unlock:
+            state_ = State::Unlocking;
+            exitDeadline_ = now + ExitGrace;
+            exitStatus_ = 0;
+            return;
+        }
+    }
+}
+
+void Guard::StartChild(TimePoint now) {
+    const FrameSize size = backend_.ShowMonitorSize();
+    frame_ = SharedFrame::Create(size.width, size.height);
+    child_ = frame_ ? ChildProcess::Start(options_.childProgram, options_.childArgs) : std::nullopt;
+    if (!child_) {
+        ChildGone(now, frame_ ? "it could not be started" : "no memory for its frame");
+        return;
+    }
+    childSocketOpen_ = true;
+    outbox_.clear();
+    watch_.emplace(now);
+    backend_.SetFrame(frame_.get());
+    SendFrame();
+}
+
+void Guard::SendFrame() {
+    frameDoneOwed_ = false;
+    ToChild(frame_->Describe(), frame_->Fd());
+}
+
+void Guard::ChildGone(TimePoint now, std::string why) {
+    // A child still running (hung, or its channel closed) is killed here.
+    if (child_ && child_->Pid() > 0)
+        why += " (" + DescribeWaitStatus(child_->Kill()) + ")";
+    child_.reset();
+    childSocketOpen_ = false;
+    outbox_.clear();
+    watch_.reset();
+    backend_.SetFrame(nullptr);
+    frame_.reset();
+    frameDoneOwed_ = false;
+    if (deaths_.RecordDeath(now)) {
+        StartChild(now);
+        return;
+    }
+    state_ = State::GaveUp;
+    std::fprintf(stderr,
+                 "pelorix-lock: the show's program ended %d times within a minute (last: %s); "
+                 "the screen stays locked on black until SIGTERM or SIGINT\n",
+                 MaxDeathsInWindow, why.c_str());
+}
+
+void Guard::Finish(int status) {
+    child_.reset();
+    if (!displayLost_)
+        backend_.SetFrame(nullptr);
+    frame_.reset();
+    backend_.Release();
+    exitStatus_ = status;
+    state_ = State::Done;
+}
+
+void Guard::ToChild(const GuardMessage& message, int passFd) {
+    if (!child_ || !childSocketOpen_)
+        return;
+    if (outbox_.empty() && Send(child_->Socket(), message, passFd) != SendResult::WouldBlock)
+        return; // sent, or the channel failed (its end shows as EOF on reading)
+    // The child reads slower than input comes: keep it, in order, for when it reads again.
+    // Of pointer positions only the newest matters.
+    if (std::holds_alternative<Motion>(message) && !outbox_.empty() &&
+        std::holds_alternative<Motion>(outbox_.back().message)) {
+        outbox_.back().message = message;
+        return;
+    }
+    // A child that reads nothing for long is hung and will be replaced; until then the
+    // backlog stays bounded.
+    if (outbox_.size() >= MaxOutbox)
+        return;
+    Outgoing out{message, UniqueFd(passFd >= 0 ? ::fcntl(passFd, F_DUPFD_CLOEXEC, 0) : -1)};
+    outbox_.push_back(std::move(out));
+}
+
+void Guard::FlushOutbox() {
+    while (!outbox_.empty() && child_ && childSocketOpen_) {
+        Outgoing& out = outbox_.front();
+        if (Send(child_->Socket(), out.message, out.fd.get()) == SendResult::WouldBlock)
+            return;
+        outbox_.pop_front();
+    }
+}
+
+void Guard::OnInput(const GuardMessage& input) {
+    if (state_ == State::Running && child_ && childSocketOpen_)
+        ToChild(input);
+}
+
+void Guard::OnFrameSizeChanged(FrameSize) {
+    if (state_ != State::Running || !child_)
+        return;
+    const FrameSize size = backend_.ShowMonitorSize();
+    auto frame = SharedFrame::Create(size.width, size.height);
+    if (!frame)
+        return; // the child keeps drawing into the old frame, clipped to the new size
+    backend_.SetFrame(frame.get());
+    frame_ = std::move(frame);
+    SendFrame();
+}
+
+void Guard::OnFrameCopied() {
+    if (frameDoneOwed_ && child_ && childSocketOpen_)
+        ToChild(FrameDone{});
+    frameDoneOwed_ = false;
+}
+
+} // namespace pelorix::lock

@@ -1,0 +1,66 @@
+// pelorix-lock: the guard of a protected show. Started (by exec, so with the show's pid) as
+//   pelorix-lock [--child=PROGRAM] [-- ARGS...]
+// it locks the display and runs PROGRAM (the `pelorix` beside it unless given) as
+//   PROGRAM --lock-child=FD ARGS...
+// Exit status 0 when the child's prompt unlocked or SIGTERM/SIGINT ended the lock.
+#include "lock/guard.h"
+#include "lock/x11_backend.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The folder of this program's real file.
+std::string OwnFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = '\0';
+    std::string folder(path);
+    return folder.substr(0, folder.rfind('/'));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before anything else: these signals wait for the guard's loop (signalfd), so that no
+    // work ever runs in a handler and none is lost while the lock is set up.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    pelorix::lock::GuardOptions options;
+    options.childProgram = OwnFolder() + "/pelorix";
+    int i = 1;
+    for (; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--child=", 8) == 0) {
+            options.childProgram = argv[i] + 8;
+        } else if (std::strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        } else {
+            std::fprintf(stderr, "usage: pelorix-lock [--child=PROGRAM] [-- ARGS...]\n");
+            return 2;
+        }
+    }
+    for (; i < argc; ++i)
+        options.childArgs.emplace_back(argv[i]);
+
+    auto backend = pelorix::lock::X11Backend::Open();
+    if (!backend) {
+        std::fprintf(stderr, "pelorix-lock: cannot open the display; not locking\n");
+        return 1;
+    }
+    pelorix::lock::Guard guard(*backend, std::move(options));
+    return guard.Run();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The visible half of the X11 lock, on a connection of its own: one black override-redirect
+// window over the whole screen (so over every monitor, whatever RandR does to them), kept on
+// top, mapped and in place by acting on the server's events, and the child's frame drawn on
+// it at the show monitor's place.
+//
+// Another client can end this connection (KillClient on the cover, `xdotool windowkill`).
+// The grab lives on a second connection that owns no resource, which no client can name, so
+// input stays held; the backend then connects again and puts the cover back.
+#include "lock/backend.h"
+
+#include <cstdint>
+#include <xcb/xcb.h>
+
+namespace pelorix::lock {
+
+struct MonitorArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const MonitorArea&) const = default;
+};
+
+class X11Covers {
+  public:
+    X11Covers() = default;
+    ~X11Covers();
+    X11Covers(const X11Covers&) = delete;
+    X11Covers& operator=(const X11Covers&) = delete;
+
+    // Connects and maps the cover (again, after a lost connection); false without a display.
+    bool Connect();
+    int Fd() const;
+    // Why the connection failed (an xcb XCB_CONN_* code), or 0.
+    int Error() const { return c_ ? xcb_connection_has_error(c_) : 0; }
+    // Handles every pending event; false when the connection is lost. `frameCopied` is set
+    // when a Present() has been copied.
+    bool Dispatch(bool& frameCopied, bool& showMonitorResized);
+    // True while a Present() waits for the server's copy.
+    bool CopyPending() const { return copyPending_; }
+
+    MonitorArea ShowMonitor() const { return show_; }
+    void SetFrame(const SharedFrame* frame);
+    // True when the copy is already done (no shared memory with the server).
+    bool Present(Rect damaged);
+    void ShowNotice(bool shown);
+    void Release();
+
+  private:
+    void Disconnect();
+    void CreateCover();
+    void ReadLayout();
+    void Restack();
+    void FixGeometry(int x, int y, int width, int height, int border);
+    void PlaceCover();
+    void ResetShape();
+    void AttachFrame();
+    void DetachFrame();
+    void Redraw();
+    bool PutImage(Rect rect, bool notify);
+    void DrawNotice();
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_window_t cover_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    xcb_cursor_t blankCursor_ = 0;
+    bool fontOpen_ = false;
+    int charWidth_ = 6;
+    int rootWidth_ = 0, rootHeight_ = 0;
+    MonitorArea show_;
+    bool canPresent_ = false;
+    bool randr_ = false;
+    std::uint8_t randrEvent_ = 0;
+    bool shape_ = false;
+    std::uint8_t shapeEvent_ = 0;
+    bool shm_ = false;
+    std::uint8_t shmEvent_ = 0;
+    std::uint32_t segment_ = 0; // attached shared memory segment of frame_, or 0
+    const SharedFrame* frame_ = nullptr;
+    bool copyPending_ = false;
+    bool notice_ = false;
+};
+
+} // namespace pelorix::lock

@@ -1,0 +1,51 @@
+#pragma once
+// The input half of the X11 lock: keyboard and pointer grabbed on the root window by a
+// connection that creates no resource at all. KillClient needs a resource of the client it
+// ends, so no other client can end this one; and a grab on the root, unlike one on a window,
+// cannot be broken by unmapping anything.
+#include "lock/backend.h"
+#include "lock/x11_covers.h"
+
+#include <xcb/xcb.h>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace pelorix::lock {
+
+class X11Input {
+  public:
+    X11Input() = default;
+    ~X11Input();
+    X11Input(const X11Input&) = delete;
+    X11Input& operator=(const X11Input&) = delete;
+
+    bool Connect();
+    int Fd() const;
+    // Why the connection failed (an xcb XCB_CONN_* code), or 0.
+    int Error() const { return c_ ? xcb_connection_has_error(c_) : 0; }
+    bool Grabbed() const { return keyboardHeld_ && pointerHeld_; }
+    void RetryGrab();
+    // Passes every pending key and pointer event on, positions relative to `origin`; false
+    // when the connection is lost.
+    bool Dispatch(BackendListener& listener, const MonitorArea& origin);
+    void Release();
+
+  private:
+    void Disconnect();
+    void LoadKeymap();
+    Key MakeKey(bool pressed, xcb_keycode_t code, std::uint16_t state);
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    bool keyboardHeld_ = false;
+    bool pointerHeld_ = false;
+    std::uint8_t xkbEvent_ = 0;
+    std::int32_t keyboardDevice_ = -1;
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+};
+
+} // namespace pelorix::lock

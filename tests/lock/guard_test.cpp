@@ -1,0 +1,314 @@
+// The guard's loop without a display: a stand-in backend whose grab and input the test
+// controls, and real child processes (the fake child, or programs that end at once).
+#include "lock/guard.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+
+using namespace pelorix::lock;
+
+namespace {
+
+class StandInBackend final : public Backend {
+  public:
+    std::vector<int> Fds() const override { return {}; }
+    bool Dispatch(BackendListener& listener) override {
+        for (const auto& input : pending)
+            listener.OnInput(input);
+        pending.clear();
+        return true;
+    }
+    bool Grabbed() const override { return grabAvailable && grabAsked; }
+    void RetryGrab() override { grabAsked = true; }
+    void ShowNotice(bool shown) override { notice = shown; }
+    FrameSize ShowMonitorSize() const override { return {64, 48}; }
+    void SetFrame(const SharedFrame* f) override {
+        frame = f;
+        ++frameChanges;
+    }
+    bool Present(Rect) override {
+        ++presents;
+        return true;
+    }
+    void Release() override { released = true; }
+
+    void Type(char c) {
+        Key key{};
+        key.pressed = 1;
+        key.keysym = static_cast<std::uint32_t>(c);
+        key.text[0] = c;
+        pending.push_back(key);
+    }
+
+    bool grabAvailable = true;
+    bool grabAsked = true;
+    bool notice = false;
+    bool released = false;
+    const SharedFrame* frame = nullptr;
+    int frameChanges = 0;
+    int presents = 0;
+    std::vector<GuardMessage> pending;
+};
+
+} // namespace
+
+class GuardTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void noChildBeforeTheGrabAndANoticeAfterTwoSeconds();
+    void unlockEndsTheLockWithZero();
+    void aFloodOfKeysArrivesWholeAndInOrder();
+    void aCrashedChildIsReplacedAndTheScreenGoesBlack();
+    void aHungChildIsKilledAndReplaced();
+    void junkAndUnlockBeforeHelloUnlockNothing();
+    void fiveDeathsInAMinuteStayLocked();
+    void sigtermReachesTheChildAndEndsWithZero();
+    void sigtermWhileGivenUpEndsAtOnce();
+
+  private:
+    // Steps the guard until `done` or the time is up; the guard's exit status if it ended.
+    std::optional<int> StepUntil(Guard& guard, const std::function<bool()>& done, int ms);
+    QStringList ChildLog() const;
+    GuardOptions FakeChild(QStringList args) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void GuardTest::initTestCase() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGCHLD);
+    QCOMPARE(sigprocmask(SIG_BLOCK, &blocked, nullptr), 0);
+}
+
+void GuardTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+}
+
+std::optional<int> GuardTest::StepUntil(Guard& guard, const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        if (const auto status = guard.Step(20))
+            return status;
+    return std::nullopt;
+}
+
+QStringList GuardTest::ChildLog() const {
+    QFile file(dir_->filePath("child.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+GuardOptions GuardTest::FakeChild(QStringList args) const {
+    GuardOptions options;
+    options.childProgram = LOCK_FAKE_CHILD;
+    options.childArgs.push_back("--log=" + dir_->filePath("child.log").toStdString());
+    for (const auto& arg : args)
+        options.childArgs.push_back(arg.toStdString());
+    return options;
+}
+
+void GuardTest::noChildBeforeTheGrabAndANoticeAfterTwoSeconds() {
+    StandInBackend backend;
+    backend.grabAvailable = false;
+    Guard guard(backend, FakeChild({}));
+    StepUntil(
+        guard, [&] { return backend.notice; }, 1500);
+    QVERIFY(!backend.notice);
+    StepUntil(
+        guard, [&] { return backend.notice; }, 1500);
+    QVERIFY(backend.notice);
+    QCOMPARE(guard.CurrentState(), Guard::State::Locking);
+    QCOMPARE(guard.ChildPid(), -1);
+    QVERIFY(ChildLog().isEmpty());
+
+    // The other program lets go: the next retry takes the grab and the child starts.
+    backend.grabAvailable = true;
+    backend.grabAsked = false;
+    QElapsedTimer sinceRelease;
+    sinceRelease.start();
+    StepUntil(
+        guard, [&] { return guard.ChildPid() > 0; }, 2000);
+    QVERIFY(guard.ChildPid() > 0);
+    QVERIFY2(sinceRelease.elapsed() < 500, qPrintable(QString::number(sinceRelease.elapsed())));
+    QVERIFY(!backend.notice);
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
+}
+
+void GuardTest::unlockEndsTheLockWithZero() {
+    StandInBackend backend;
+    Guard guard(backend, FakeChild({"--unlock-key=u"}));
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    QCOMPARE(ChildLog().filter("frame ").size(), 1);
+    QVERIFY(backend.frame != nullptr);
+    QVERIFY(backend.presents > 0);
+    backend.Type('x');
+    backend.Type('u');
+    const auto status = StepUntil(
+        guard, [] { return false; }, 5000);
+    QCOMPARE(status, std::optional<int>(0));
+    QVERIFY(backend.released);
+    QCOMPARE(ChildLog().filter("start ").size(), 1); // its exit after Unlock is no death
+    QVERIFY(ChildLog().filter(QRegularExpression("^key 120 \\[x\\]")).size() == 1);
+}
+
+void GuardTest::aFloodOfKeysArrivesWholeAndInOrder() {
+    StandInBackend backend;
+    Guard guard(backend, FakeChild({}));
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    // Far more than the socket holds, all in one pass of the loop, motions among them.
+    constexpr int Keys = 20000;
+    for (int i = 0; i < Keys; ++i) {
+        backend.Type(static_cast<char>('a' + i % 26));
+        backend.pending.push_back(Motion{i, i});
+    }
+    auto presses = [&] { return ChildLog().filter(QRegularExpression("^key .* press")); };
+    StepUntil(
+        guard, [&] { return presses().size() >= Keys; }, 20000);
+    const QStringList got = presses();
+    QCOMPARE(got.size(), Keys);
+    for (int i = 0; i < Keys; i += 997)
+        QVERIFY2(got[i].startsWith(QString("key %1 ").arg(int('a' + i % 26))), qPrintable(got[i]));
+    // The newest position is never lost.
+    StepUntil(
+        guard, [&] { return ChildLog().contains("motion 19999 19999"); }, 5000);
+    QVERIFY(ChildLog().contains("motion 19999 19999"));
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
+}
+
+void GuardTest::aCrashedChildIsReplacedAndTheScreenGoesBlack() {
+    StandInBackend backend;
+    Guard guard(backend, FakeChild({"--segv-key=s", "--abort-key=a"}));
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    const pid_t first = guard.ChildPid();
+    const int changes = backend.frameChanges;
+    backend.Type('s');
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 2; }, 5000);
+    QCOMPARE(ChildLog().filter("frame ").size(), 2);
+    QVERIFY(guard.ChildPid() != first);
+    // Black (no frame) between the death and the new child's frame.
+    QCOMPARE(backend.frameChanges, changes + 2);
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
+    QVERIFY(!backend.released);
+
+    ::kill(guard.ChildPid(), SIGKILL);
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 3; }, 5000);
+    backend.Type('a');
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 4; }, 5000);
+    QCOMPARE(ChildLog().filter("frame ").size(), 4);
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
+}
+
+void GuardTest::aHungChildIsKilledAndReplaced() {
+    StandInBackend backend;
+    Guard guard(backend, FakeChild({"--hang-key=h"}));
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    const pid_t hung = guard.ChildPid();
+    backend.Type('h');
+    QElapsedTimer timer;
+    timer.start();
+    StepUntil(
+        guard, [&] { return guard.ChildPid() != hung; }, 6000);
+    QVERIFY(guard.ChildPid() != hung);
+    QVERIFY2(timer.elapsed() >= 2000, "a child is hung only after it missed pings for 3 s");
+    QCOMPARE(::kill(hung, 0), -1); // killed and reaped
+}
+
+void GuardTest::junkAndUnlockBeforeHelloUnlockNothing() {
+    StandInBackend backend;
+    {
+        Guard guard(backend, FakeChild({"--junk", "--exit-key=e"}));
+        StepUntil(
+            guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+        QCOMPARE(StepUntil(
+                     guard, [] { return false; }, 300),
+                 std::nullopt);
+        QCOMPARE(guard.CurrentState(), Guard::State::Running);
+        // An exit with status 0 without Unlock is a death like any other.
+        const pid_t first = guard.ChildPid();
+        backend.Type('e');
+        StepUntil(
+            guard, [&] { return guard.ChildPid() != first && guard.ChildPid() > 0; }, 5000);
+        QVERIFY(guard.ChildPid() != first);
+        QCOMPARE(guard.CurrentState(), Guard::State::Running);
+    }
+    QFile::remove(dir_->filePath("child.log"));
+    {
+        // A child that never says Hello cannot unlock, though it sends a proper Unlock.
+        Guard guard(backend, FakeChild({"--no-hello", "--unlock-key=u"}));
+        StepUntil(
+            guard, [&] { return ChildLog().filter("start ").size() == 1; }, 5000);
+        const pid_t first = guard.ChildPid();
+        backend.Type('u');
+        StepUntil(
+            guard, [&] { return guard.ChildPid() != first && guard.ChildPid() > 0; }, 5000);
+        QCOMPARE(ChildLog().filter("unlock").size(), 1);
+        QVERIFY(guard.ChildPid() != first);
+        QCOMPARE(guard.CurrentState(), Guard::State::Running);
+    }
+}
+
+void GuardTest::fiveDeathsInAMinuteStayLocked() {
+    StandInBackend backend;
+    GuardOptions options;
+    options.childProgram = "/bin/false";
+    Guard guard(backend, options);
+    StepUntil(
+        guard, [&] { return guard.CurrentState() == Guard::State::GaveUp; }, 5000);
+    QCOMPARE(guard.CurrentState(), Guard::State::GaveUp);
+    QCOMPARE(backend.frame, nullptr);
+    QVERIFY(!backend.released);
+    // It stays so; only a signal ends it.
+    QCOMPARE(StepUntil(
+                 guard, [] { return false; }, 300),
+             std::nullopt);
+    QCOMPARE(guard.ChildPid(), -1);
+}
+
+void GuardTest::sigtermReachesTheChildAndEndsWithZero() {
+    StandInBackend backend;
+    Guard guard(backend, FakeChild({}));
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    ::raise(SIGTERM);
+    const auto status = StepUntil(
+        guard, [] { return false; }, 5000);
+    QCOMPARE(status, std::optional<int>(0));
+    QCOMPARE(ChildLog().filter("term").size(), 1);
+    QVERIFY(backend.released);
+}
+
+void GuardTest::sigtermWhileGivenUpEndsAtOnce() {
+    StandInBackend backend;
+    GuardOptions options;
+    options.childProgram = "/nonexistent/pelorix";
+    Guard guard(backend, options);
+    StepUntil(
+        guard, [&] { return guard.CurrentState() == Guard::State::GaveUp; }, 5000);
+    QCOMPARE(guard.CurrentState(), Guard::State::GaveUp);
+    ::raise(SIGINT);
+    QCOMPARE(StepUntil(
+                 guard, [] { return false; }, 1000),
+             std::optional<int>(0));
+    QVERIFY(backend.released);
+}
+
+QTEST_GUILESS_MAIN(GuardTest)
+#include "guard_test.moc"

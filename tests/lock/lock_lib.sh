@@ -1,0 +1,142 @@
+# Helpers of the lock guard's end-to-end tests. Source after tests/e2e/lib.sh, then
+# `lock_init "$@"` (program folder, source folder, helper folder, grab holder).
+
+lock_init() {
+    e2e_init "$1" "$2"
+    HELPERS=$3
+    GRAB_HOLDER=$4
+    FAKE_CHILD=$HELPERS/lock_fake_child
+    XCLIENT=$HELPERS/lock_x_client
+    GUARD=$APP/pelorix-lock
+    for f in "$FAKE_CHILD" "$XCLIENT" "$GUARD" "$GRAB_HOLDER"; do
+        [ -x "$f" ] || e2e_fail "missing $f"
+    done
+    LOGGER_LOG=$WORK/logger.txt
+    : >"$LOGGER_LOG"
+}
+
+# lock_wait_for FILE PATTERN [SECONDS]: waits until a line of FILE matches.
+lock_wait_for() {
+    local file=$1 pattern=$2 limit=${3:-10}
+    for _ in $(seq $((limit * 50))); do
+        grep -qE "$pattern" "$file" 2>/dev/null && return 0
+        sleep 0.02
+    done
+    echo "e2e: no '$pattern' in $file within ${limit}s" >&2
+    return 1
+}
+
+# lock_count FILE PATTERN: how many lines match.
+lock_count() { grep -cE "$2" "$1" 2>/dev/null || true; }
+
+# lock_start_logger: another client's focused window over the screen that logs every key,
+# click and motion it gets; it proves it works by logging a key before the lock starts.
+lock_start_logger() {
+    "$XCLIENT" log "$LOGGER_LOG" >"$WORK/logger.out" &
+    PIDS+=($!)
+    lock_wait_for "$WORK/logger.out" '^ready' 5
+    for _ in $(seq 50); do
+        xdotool key F12
+        grep -q '^key ' "$LOGGER_LOG" && break
+        sleep 0.1
+    done
+    e2e_assert "the logger gets keys while nothing is locked" grep -q '^key ' "$LOGGER_LOG"
+    LOGGER_BASE=$(wc -l <"$LOGGER_LOG")
+}
+
+# lock_logger_got: lines the logger received since the lock started.
+lock_logger_got() { echo $(($(wc -l <"$LOGGER_LOG") - LOGGER_BASE)); }
+
+# lock_start [CHILD ARGS...]: the guard with the fake child; GUARD_PID, CHILD_LOG.
+lock_start() {
+    CHILD_LOG=$WORK/child.$RANDOM.log
+    : >"$CHILD_LOG"
+    "$GUARD" --child="$FAKE_CHILD" -- --log="$CHILD_LOG" "$@" 2>>"$WORK/guard.err" &
+    GUARD_PID=$!
+    PIDS+=("$GUARD_PID")
+}
+
+# lock_start_with CHILDPROGRAM: the guard with another child.
+lock_start_with() {
+    "$GUARD" --child="$1" 2>>"$WORK/guard.err" &
+    GUARD_PID=$!
+    PIDS+=("$GUARD_PID")
+}
+
+# lock_child_pid: the pid of the newest fake child.
+lock_child_pid() { grep '^start ' "$CHILD_LOG" | tail -n1 | cut -d' ' -f2; }
+
+# lock_frames: how many children have had a first frame presented.
+lock_frames() { lock_count "$CHILD_LOG" '^frame '; }
+
+# lock_key_reaches_child KEY: the key goes to the (current) child and nowhere else.
+lock_key_reaches_child() {
+    local before
+    before=$(lock_count "$CHILD_LOG" "^key .* press")
+    xdotool key "$1"
+    for _ in $(seq 250); do
+        [ "$(lock_count "$CHILD_LOG" "^key .* press")" -gt "$before" ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# lock_pixels SHOT COLOUR: how many pixels of that colour the screenshot has.
+lock_pixels() {
+    convert "$1" -fuzz 3% -fill black +opaque "$2" -fill white -opaque "$2" -precision 15 \
+        -format '%[fx:mean] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
+}
+
+# lock_covered SHOT: nothing of the logger's window (magenta) shows.
+lock_covered() { [ "$(lock_pixels "$1" '#ff00ff')" = 0 ]; }
+
+lock_wait_gone() {
+    e2e_wait_exit "$1" "${2:-10}" >/dev/null
+}
+
+# lock_start_xorg WxH: switches to a private Xorg with the dummy driver, whose screen can
+# change size at run time (Xvfb's cannot grow past its start size).
+lock_start_xorg() {
+    mkdir -p "$WORK/xorg.d"
+    cat >"$WORK/xorg.conf" <<CONF
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 64000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 1600 1200
+        Modes "$1" "800x600" "1024x768" "1600x1200"
+    EndSubSection
+EndSection
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AllowEmptyInput" "true"
+EndSection
+CONF
+    Xorg -displayfd 3 -config "$WORK/xorg.conf" -configdir "$WORK/xorg.d" -noreset \
+        -nolisten tcp -logfile "$WORK/xorg.log" 3>"$WORK/xorg.display" >/dev/null 2>&1 &
+    PIDS+=($!)
+    local n
+    for _ in $(seq 100); do
+        n=$(head -n1 "$WORK/xorg.display" 2>/dev/null || true)
+        if [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1; then
+            export DISPLAY=:$n
+            : >"$LOGGER_LOG"
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "could not start Xorg with the dummy driver"
+}
