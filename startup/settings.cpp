@@ -234,6 +234,9 @@ void SaveSettings() {
     // A file installed readable by everyone keeps its mode on every write; before it holds a
     // password hash, only its owner may read it.
     bool ok = password.isEmpty() || KeepFromOthers(SettingsFilePath());
+    // The keys are written in one replacement of the file: the program ends as soon as its
+    // last window has gone, not after a flush to the disk for every key.
+    ProfileWriteBatch batch(SettingsFilePath());
     // Every key is tried even after a failure, and the failure is reported once.
     // EffSpeed is written as well, or every later start would fail to load at that key.
     for (const char* key : {"PlayLength", "PwdEnabled", "PwdMessage1", "PwdMessage2", "TmrSpeed",
@@ -254,6 +257,7 @@ void SaveSettings() {
     // for the program's folder) keeps that text.
     if (imageDirChanged)
         ok = Write("ImageDir", StoredFolder(imageDir)) && ok;
+    ok = batch.commit() && ok;
     if (!ok)
         Raise(ErrPathFileAccess);
 }

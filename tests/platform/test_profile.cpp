@@ -254,6 +254,49 @@ class TestProfile : public QObject {
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
     }
 
+    // A batch keeps its file's writes in memory until commit() replaces the file once; other
+    // files, and writes after the commit, go to the disk at once; a batch never committed
+    // changes nothing.
+    void batchReplacesTheFileAtCommit() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("P.ini"));
+        const QString other = dir.filePath(QStringLiteral("Q.ini"));
+        const QString p = QStringLiteral("PELORIX");
+        WriteFile(path, "; kept\r\n[PELORIX]\r\nk=1\r\n");
+        {
+            ProfileWriteBatch batch(path);
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("2"), path));
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("j"), QStringLiteral("3"), path));
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("4"), other));
+            QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=1\r\n"));
+            QCOMPARE(ReadFile(other), QByteArray("[PELORIX]\nk=4\n"));
+            QVERIFY(batch.commit());
+            QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=2\r\nj=3\r\n"));
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("5"), path));
+            QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=5\r\nj=3\r\n"));
+        }
+        {
+            ProfileWriteBatch dropped(path);
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("6"), path));
+        }
+        QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=5\r\nj=3\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+    }
+
+    void batchFailureSaysSo() {
+        QTemporaryDir dir;
+        const QString folder = dir.path(); // a folder cannot be read as a file, nor replaced
+        ProfileWriteBatch batch(folder);
+        QVERIFY(!WritePrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("k"),
+                                           QStringLiteral("v"), folder));
+        QVERIFY(!batch.commit());
+        ProfileWriteBatch missing(dir.filePath(QStringLiteral("missing/P.ini")));
+        QVERIFY(WritePrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("k"),
+                                          QStringLiteral("v"),
+                                          dir.filePath(QStringLiteral("missing/P.ini"))));
+        QVERIFY(!missing.commit());
+    }
+
     void failedWriteSaysSo() {
         QTemporaryDir dir;
         QVERIFY(!WritePrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("k"),
