@@ -1,6 +1,7 @@
 #include "integration/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <array>
 
 namespace pelorix {
@@ -75,8 +76,11 @@ std::optional<quint32> ParseWindowId(const QString& text) {
     qulonglong value = 0;
     if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
         const QString digits = trimmed.mid(2);
-        // toULongLong would also take a sign or blanks after the prefix.
-        if (!digits.isEmpty() && digits.front().isLetterOrNumber())
+        // toULongLong would also take a sign, blanks or a second "0x" after the prefix.
+        const bool hexOnly = std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        });
+        if (!digits.isEmpty() && hexOnly)
             value = digits.toULongLong(&ok, 16);
     } else if (!trimmed.isEmpty() && trimmed.front().isDigit()) {
         value = trimmed.toULongLong(&ok, 10);

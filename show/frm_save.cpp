@@ -604,7 +604,10 @@ void FrmSave::setFile(int n, const QString& name) {
 void FrmSave::setSwitch(int n, const char* what, void (FXImage::*change)(bool), bool on) {
     trace(n, what, on ? QStringLiteral("1") : QStringLiteral("0"));
     const quint64 before = images_[n - 1]->transitionCount();
-    (images_[n - 1]->*change)(on);
+    // Named first: GCC 12 with -fsanitize=bounds calls a member pointer on images_[0]
+    // whatever the index when the array element is the call's object expression.
+    FXImage* image = images_[n - 1];
+    (image->*change)(on);
     traceTransition(n, before);
     DoEvents();
 }

@@ -137,6 +137,15 @@ QByteArray LineEnding(const QByteArray& text) {
     return nl > 0 && text[nl - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 }
 
+// Ends the text's last line before a line is added after it. A last line that ends in a lone
+// carriage return already has half its line ending: the reader takes that CR as part of the
+// ending, so only the line feed may follow, or the CR would join the line's value.
+void EndLastLine(QByteArray& text, const QByteArray& eol) {
+    if (text.isEmpty() || text.endsWith('\n'))
+        return;
+    text += text.endsWith('\r') ? QByteArrayLiteral("\n") : eol;
+}
+
 // A value is one line: a line break in it would start a line of its own in the file.
 QByteArray OneLine(const QString& value) {
     QString v = value;
@@ -186,13 +195,11 @@ QByteArray ProfileWriteBytes(const QByteArray& text, const QString& section, con
         out = text.left(valueAt) + v + text.mid(at.keyLine->end);
     } else if (at.sectionFound) {
         QByteArray head = text.left(at.insertAt);
-        if (!head.isEmpty() && !head.endsWith('\n'))
-            head += eol;
+        EndLastLine(head, eol);
         out = head + key.toUtf8() + '=' + v + eol + text.mid(at.insertAt);
     } else {
         out = text;
-        if (!out.isEmpty() && !out.endsWith('\n'))
-            out += eol;
+        EndLastLine(out, eol);
         out += '[' + section.toUtf8() + ']' + eol + key.toUtf8() + '=' + v + eol;
     }
     return out;

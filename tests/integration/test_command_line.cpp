@@ -157,6 +157,8 @@ void TestCommandLine::errors_data() {
                           << "'0x'";
     row("id signed hex") << QStringList{"--window-id", "0x-1"} << ""
                          << "'0x-1'";
+    row("id second prefix") << QStringList{"--window-id", "0x0x1F"} << ""
+                            << "'0x0x1F'";
     row("id trailing junk") << QStringList{"--window-id", "12ab"} << ""
                             << "'12ab'";
     row("id beyond 32 bits") << QStringList{"--window-id", "0x100000000"} << ""

@@ -116,6 +116,12 @@ class TestProfile : public QObject {
             << QByteArray("[X]\nb=2\n") << "v" << QByteArray("[X]\nb=2\n[PELORIX]\nk=v\n");
         QTest::newRow("missing section, no final line break")
             << QByteArray("[X]\nb=2") << "v" << QByteArray("[X]\nb=2\n[PELORIX]\nk=v\n");
+        // The reader ends a last line at a lone CR: what is added after it keeps that line's value.
+        QTest::newRow("missing key after a last line ending in CR")
+            << QByteArray("[PELORIX]\r\na=1\r") << "v" << QByteArray("[PELORIX]\r\na=1\r\nk=v\r\n");
+        QTest::newRow("missing section after a last line ending in CR")
+            << QByteArray("[X]\r\nb=2\r") << "v"
+            << QByteArray("[X]\r\nb=2\r\n[PELORIX]\r\nk=v\r\n");
         QTest::newRow("empty file") << QByteArray() << "v" << QByteArray("[PELORIX]\nk=v\n");
         QTest::newRow("CRLF replace")
             << QByteArray("[PELORIX]\r\nk=1\r\n") << "2" << QByteArray("[PELORIX]\r\nk=2\r\n");
