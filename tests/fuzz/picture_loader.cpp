@@ -52,7 +52,9 @@ void CheckPicture(const QByteArray& file, const std::optional<JpegFrame>& frame,
     if (picture.isNull())
         return;
     FUZZ_CHECK(picture.size() == control);
-    FUZZ_CHECK(picture.format() == QImage::Format_ARGB32_Premultiplied);
+    // Opaque pictures decoded at the device's size stay RGB32; fitted ones are premultiplied.
+    FUZZ_CHECK(picture.format() == QImage::Format_ARGB32_Premultiplied ||
+               picture.format() == QImage::Format_RGB32);
     // Only a whole file whose header says it is affordable is decoded.
     FUZZ_CHECK(file.right(1024).contains(QByteArrayLiteral("\xFF\xD9")));
     FUZZ_CHECK(frame && !frame->size.isEmpty());
