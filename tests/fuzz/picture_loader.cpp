@@ -1,12 +1,14 @@
-// The picture loader on hostile files. The input's first byte picks the control's size, the
-// rest is the file. Whatever the file holds, the loader gives an empty picture or one of the
-// control's size; it gives one only for a whole JPEG whose frame header passes the size and
-// decoding-cost limits; and the control shows the picture opaque at the top-left corner and
-// transparent elsewhere. The run's -malloc_limit_mb bounds what one decoding may allocate.
+// The picture loader on hostile files. The input's first byte picks the control's design size
+// and its device scale, the rest is the file. Whatever the file holds, the loader gives an
+// empty picture or one of the control's device size; it gives one only for a whole JPEG whose
+// frame header passes the size and decoding-cost limits; and the control shows the picture as
+// one opaque rectangle at its top-left corner, transparent elsewhere, filling the control when
+// the picture is at least as large. The run's -malloc_limit_mb bounds what one decoding may
+// allocate.
 #include "fuzz_check.h"
 
-#include "photos/jpeg_frame.h"
 #include "imagecontrol/picture_loader.h"
+#include "photos/jpeg_frame.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -24,6 +26,9 @@ namespace {
 constexpr std::array<QSize, 8> ControlSizes = {QSize(640, 480), QSize(441, 36), QSize(1, 1),
                                                QSize(17, 9),    QSize(64, 64),  QSize(1000, 3),
                                                QSize(3, 700),   QSize(256, 192)};
+
+// Design pixels to device pixels: the design's size, a 1.5 scale, and twice and thrice it.
+constexpr std::array<double, 4> DeviceScales = {1.0, 1.5, 2.0, 3.0};
 
 QTemporaryDir* folder = nullptr;
 
@@ -47,12 +52,22 @@ void CheckFrame(const QByteArray& file, const std::optional<JpegFrame>& frame) {
     FUZZ_CHECK(frame->coefficientBytes >= (blocks ? frame->components * 64 * 2 : 0));
 }
 
+// The sampled columns or rows of a side: about sixteen, the first and the last among them.
+QList<int> Samples(int length) {
+    QList<int> at;
+    for (int i = 0; i < length; i += std::max(1, length / 16))
+        at.append(i);
+    if (at.back() != length - 1)
+        at.append(length - 1);
+    return at;
+}
+
 void CheckPicture(const QByteArray& file, const std::optional<JpegFrame>& frame,
-                  const QImage& picture, QSize control) {
+                  const QImage& picture, QSize design, QSize device) {
     if (picture.isNull())
         return;
-    FUZZ_CHECK(picture.size() == control);
-    // Opaque pictures decoded at the device's size stay RGB32; fitted ones are premultiplied.
+    FUZZ_CHECK(picture.size() == device);
+    // Opaque pictures that cover the control are RGB32; others are premultiplied.
     FUZZ_CHECK(picture.format() == QImage::Format_ARGB32_Premultiplied ||
                picture.format() == QImage::Format_RGB32);
     // Only a whole file whose header says it is affordable is decoded.
@@ -60,13 +75,34 @@ void CheckPicture(const QByteArray& file, const std::optional<JpegFrame>& frame,
     FUZZ_CHECK(frame && !frame->size.isEmpty());
     FUZZ_CHECK(frame->size.width() <= MaxPictureSide && frame->size.height() <= MaxPictureSide);
     FUZZ_CHECK(frame->coefficientBytes <= MaxCoefficientBytes);
-    const QRect shown = QRect(QPoint(0, 0), frame->size).intersected(picture.rect());
-    for (int y = 0; y < control.height(); y += std::max(1, control.height() / 16)) {
-        for (int x = 0; x < control.width(); x += std::max(1, control.width() / 16)) {
+    // The picture is one opaque rectangle at the top-left corner, transparent beyond it: along
+    // every sampled row and column, opaque pixels and then transparent ones, nothing between.
+    const QList<int> xs = Samples(device.width()), ys = Samples(device.height());
+    bool anyClear = false;
+    for (int y : ys) {
+        bool clear = false;
+        for (int x : xs) {
             const int alpha = qAlpha(picture.pixel(x, y));
-            FUZZ_CHECK(alpha == (shown.contains(x, y) ? 255 : 0));
+            FUZZ_CHECK(alpha == 0 || alpha == 255);
+            FUZZ_CHECK(!(clear && alpha == 255));
+            clear = clear || alpha == 0;
+            anyClear = anyClear || alpha == 0;
         }
     }
+    for (int x : xs) {
+        bool clear = false;
+        for (int y : ys) {
+            const int alpha = qAlpha(picture.pixel(x, y));
+            FUZZ_CHECK(!(clear && alpha == 255));
+            clear = clear || alpha == 0;
+        }
+    }
+    FUZZ_CHECK(qAlpha(picture.pixel(0, 0)) == 255);
+    // The last column and row are sampled, so a picture that leaves any of the control is seen.
+    FUZZ_CHECK((picture.format() == QImage::Format_RGB32) == !anyClear);
+    // A picture at least the control's size both ways (drawn for it, at any resolution) fills it.
+    if (frame->size.width() >= design.width() && frame->size.height() >= design.height())
+        FUZZ_CHECK(!anyClear);
 }
 
 } // namespace
@@ -90,7 +126,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const QSize control = ControlSizes[data[0] % ControlSizes.size()];
+    // The low bits pick the control, the next ones how large a device pixel is.
+    const QSize design = ControlSizes[data[0] % ControlSizes.size()];
+    const double scale = DeviceScales[(data[0] / ControlSizes.size()) % DeviceScales.size()];
+    const QSize device = (QSizeF(design) * scale).toSize().expandedTo(QSize(1, 1));
     const QByteArray file = fuzz::Bytes(data + 1, size - 1);
 
     const std::optional<JpegFrame> frame = FrameOf(file);
@@ -102,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         FUZZ_CHECK(out.write(file) == file.size());
     }
-    const QImage picture = LoadControlPicture(path, control);
-    CheckPicture(file, frame, picture, control);
+    const QImage picture = LoadControlPicture(path, design, device);
+    CheckPicture(file, frame, picture, design, device);
     // The same file always gives the same picture.
-    FUZZ_CHECK(LoadControlPicture(path, control) == picture);
+    FUZZ_CHECK(LoadControlPicture(path, design, device) == picture);
     return 0;
 }
