@@ -10,12 +10,12 @@
 namespace pelorix {
 
 enum class StartMode {
-    Show,     // the full-screen show: no argument, "/S", "/P", anything but "/C"
-    Setup,    // "/C" after trimming and upper-casing, exactly
+    Show,     // the full-screen show: no argument, "/S", "/P", any bare word but "/C"
+    Setup,    // "/C" after trimming and upper-casing, exactly, or --setup
     Help,     // --help: print UsageText() and end with status 0
     Version,  // --version: print VersionText() and end with status 0
     Embedded, // a display hack of the X screen-saver daemon: the show plays in a foreign window
-    Error,    // junk on the command line: print `error` to stderr and end with status 1
+    Error,    // junk on the command line: print `error` to stderr, end with `exitStatus`
 };
 
 // Per-run values from the daemon's per-hack settings; each one present replaces the value the
@@ -52,7 +52,8 @@ struct StartRequest {
     quint32 windowId = 0;
     bool root = false;
     RunOverrides overrides;
-    QString error; // one line, for StartMode::Error
+    QString error;      // one line, for StartMode::Error
+    int exitStatus = 1; // for StartMode::Error: 2 for an option the program does not know
     // The arguments after the program's name, as given (a protected show hands them on to
     // the lock's guard, and the guard to its child).
     QStringList arguments;

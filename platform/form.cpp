@@ -162,8 +162,11 @@ void Form::line(int x1, int y1, int x2, int y2, QRgb color, bool box) {
     } else {
         QPen pen(c, drawWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         p.setPen(pen);
+        // As with the thin pen: the box's lines run through both corners, not one pixel past
+        // the second.
         if (box)
-            p.drawRect(QRect(QPoint(px1, py1), QPoint(px2, py2)).normalized());
+            p.drawRect(
+                QRect(QPoint(px1, py1), QPoint(px2, py2)).normalized().adjusted(0, 0, -1, -1));
         else
             p.drawLine(px1, py1, px2, py2);
     }

@@ -26,6 +26,9 @@ if [ "$mode" = test ]; then
          lintian libimage-exiftool-perl)
   # An X server whose screen changes size at run time, for the lock's screen tests.
   pkgs+=(xserver-xorg-core xserver-xorg-video-dummy)
+  # The fuzz targets: clang 16 (the first of Debian 12's with std::source_location) with
+  # libFuzzer and its sanitizer runtimes (GCC's come with g++).
+  pkgs+=(clang-16 libclang-rt-16-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
@@ -423,17 +424,38 @@ void FrmSetup::reject() {
         Form::reject();
 }
 
-bool FrmSetup::previewKeyDown(int keyCode, int) {
-    Guarded([&] { pressedHere_.insert(keyCode); });
+void FrmSetup::closeEvent(QCloseEvent* event) {
+    if (exiting_) {
+        Form::closeEvent(event);
+        return;
+    }
+    // The window manager's close button: Exit, once the close it asked for has been refused
+    // (a close cannot start inside another).
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { cmdExit_Click(); }); }, Qt::QueuedConnection);
+}
+
+bool FrmSetup::previewKeyDown(int keyCode, int shift) {
+    // The first press counts; a held key's repeats keep its modifiers.
+    Guarded([&] {
+        if (!pressedHere_.contains(keyCode))
+            pressedHere_.insert(keyCode, shift);
+    });
     return false;
 }
 
 bool FrmSetup::previewKeyUp(int keyCode, int shift) {
     // A release whose press went to a dialog that has since closed is not a shortcut here:
     // Ctrl+X in the set-password dialog leaves that dialog, not the whole setup.
-    if (!pressedHere_.remove(keyCode))
+    const auto pressed = pressedHere_.constFind(keyCode);
+    if (pressed == pressedHere_.cend())
         return false;
-    if (!(shift & CtrlMask))
+    const int shiftAtPress = pressed.value();
+    pressedHere_.erase(pressed);
+    // Ctrl held at the release, or at the press and let go just before the release (fast
+    // typing does that).
+    if (!((shift | shiftAtPress) & CtrlMask))
         return false;
     bool acted = true;
     Guarded([&] {

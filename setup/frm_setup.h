@@ -5,7 +5,7 @@
 #include "platform/form.h"
 #include "setup/kit/dialog_kit.h"
 
-#include <QSet>
+#include <QHash>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +29,7 @@ class FrmSetup : public Form {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void SetUpControls();
@@ -70,7 +71,9 @@ class FrmSetup : public Form {
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;
     HelpLine* help_ = nullptr;
-    QSet<int> pressedHere_; // letters whose press this dialog saw, until their release
+    // Keys whose press this dialog saw, with the modifier bits of that press, until their
+    // release.
+    QHash<int, int> pressedHere_;
     bool shownOnce_ = false;
     bool exiting_ = false;
 };

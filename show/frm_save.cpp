@@ -85,6 +85,25 @@ class FirstFrameProbe : public QObject {
     bool done_ = false;
 };
 
+// The first painting of a window: for the prompt, the moment it is on the screen.
+class FirstPaintProbe : public QObject {
+  public:
+    FirstPaintProbe(QObject* parent, const char* moment) : QObject(parent), moment_(moment) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            TraceMoment(moment_);
+        }
+        return false;
+    }
+
+  private:
+    const char* moment_;
+    bool done_ = false;
+};
+
 } // namespace
 
 FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
@@ -132,6 +151,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
         const Handler handler = handlers[i];
         connect(image, &FXImage::MouseMove, this,
                 [this, image, handler](int b, int s, float x, float y) {
+                    if (prompt_)
+                        return;
                     Guarded([&] {
                         if (!onWindowEdge(*image, x, y))
                             (this->*handler)(b, s, x, y);
@@ -248,7 +269,10 @@ bool FrmSave::event(QEvent* e) {
     case QEvent::ShortcutOverride:
         // Every key belongs to the show: no focus change, no shortcut, no dialog default.
         if (e->type() == QEvent::KeyPress)
-            Guarded([this] { Form_KeyDown(); });
+            Guarded([&] {
+                keepTypedAhead(*static_cast<QKeyEvent*>(e));
+                Form_KeyDown();
+            });
         e->accept();
         return true;
     case QEvent::KeyRelease:
@@ -559,8 +583,16 @@ void FrmSave::StopEffects() {
 // within one removal or showing.
 
 void FrmSave::trace(int n, const char* what, const QString& value) {
+    const bool transitionOp = (qstrcmp(what, "visible") == 0 && value == QLatin1String("1")) ||
+                              qstrcmp(what, "refresh") == 0;
+    if (!trace_ && !(transitionOp && TraceShow()))
+        return;
+    const QString op = QStringLiteral("%1.%2 %3").arg(n).arg(QLatin1String(what), value).trimmed();
     if (trace_)
-        trace_(QStringLiteral("%1.%2 %3").arg(n).arg(QLatin1String(what), value).trimmed());
+        trace_(op);
+    // The operations that may start a transition, so the measuring script knows the phase.
+    if (transitionOp && TraceShow())
+        TraceMoment(qPrintable(QStringLiteral("op ") + op));
 }
 
 void FrmSave::setFile(int n, const QString& name) {
@@ -572,7 +604,10 @@ void FrmSave::setFile(int n, const QString& name) {
 void FrmSave::setSwitch(int n, const char* what, void (FXImage::*change)(bool), bool on) {
     trace(n, what, on ? QStringLiteral("1") : QStringLiteral("0"));
     const quint64 before = images_[n - 1]->transitionCount();
-    (images_[n - 1]->*change)(on);
+    // Named first: GCC 12 with -fsanitize=bounds calls a member pointer on images_[0]
+    // whatever the index when the array element is the call's object expression.
+    FXImage* image = images_[n - 1];
+    (image->*change)(on);
     traceTransition(n, before);
     DoEvents();
 }
@@ -628,16 +663,54 @@ void FrmSave::toFront(int n) {
 // ---------------------------------------------------------------------------------------
 // Keys and the mouse
 
+void FrmSave::keepTypedAhead(const QKeyEvent& key) {
+    // Only a prompt to come can use what is typed after the show was asked to end; the key
+    // that woke the show (and its repeats) only wakes it.
+    if (!Protected() || embedded_ || closed_)
+        return;
+    if (!endShow) {
+        wakingKey_ = key.key();
+        return;
+    }
+    if (key.isAutoRepeat() && key.key() == wakingKey_)
+        return;
+    if (prompt_)
+        prompt_->typeAhead(key);
+    else
+        typedAhead_.emplace_back(key.clone());
+}
+
 void FrmSave::Form_KeyDown() {
     if (TraceShow() && !endShow)
         TraceMoment("key pressed"); // the moment only, never which key
     endShow = true;
+    HaltTransitions();
     closeIfNoLoop();
+}
+
+void FrmSave::HaltTransitions() {
+    // The show is ending: the transition that runs now must not hold it up until the step's
+    // next stop check. Each switch keeps the value the script gave it.
+    for (int n = 1; n <= 4; ++n) {
+        FXImage* image = images_[n - 1];
+        if (!image->transitionRunning())
+            continue;
+        const bool halted = image->haltSwitch();
+        trace(n, "halt", QStringLiteral("1"));
+        image->setHaltSwitch(true);
+        if (!halted) {
+            trace(n, "halt", QStringLiteral("0"));
+            image->setHaltSwitch(false);
+        }
+    }
 }
 
 void FrmSave::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     e->accept();
+    // The prompt takes all input while it is open.
+    if (prompt_)
+        return;
     Guarded([&] { Form_MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
 }
 
@@ -698,6 +771,7 @@ void FrmSave::CheckMouseMove(float& x, float& y) {
     if (!ignoreFirstMove || lastMouseX == -1.0f) {
         stopNow = true;
         endShow = true;
+        HaltTransitions();
         DoEvents();
         return;
     }
@@ -748,6 +822,8 @@ void FrmSave::closeEvent(QCloseEvent* e) {
     if (covers_)
         covers_->stop();
     Form::closeEvent(e);
+    if (TraceShow())
+        TraceMoment("show closed");
 }
 
 bool FrmSave::Form_QueryUnload() {
@@ -755,7 +831,14 @@ bool FrmSave::Form_QueryUnload() {
         return false;
     {
         FrmGetPwd prompt(this);
+        for (const auto& key : typedAhead_)
+            prompt.typeAhead(*key);
+        typedAhead_.clear();
+        prompt_ = &prompt;
+        if (TraceShow())
+            prompt.installEventFilter(new FirstPaintProbe(&prompt, "prompt shown"));
         prompt.showModal();
+        prompt_ = nullptr;
     }
     // Only the right password ends a protected show (or the session, by a signal).
     if (pwdAccepted == QLatin1String("True") || acceptedEnd_)
@@ -768,6 +851,7 @@ void FrmSave::EndAccepted() {
     acceptedEnd_ = true;
     stopNow = true;
     endShow = true;
+    HaltTransitions();
     for (FrmGetPwd* prompt : findChildren<FrmGetPwd*>())
         if (prompt->isVisible())
             prompt->done(QDialog::Rejected);
@@ -789,6 +873,8 @@ void FrmSave::closeIfNoLoop() {
 }
 
 void FrmSave::afterRefusedClose() {
+    typedAhead_.clear();
+    wakingKey_ = 0;
     endShow = false;
     stopNow = false;
     ignoreFirstMove = true;

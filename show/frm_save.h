@@ -5,11 +5,13 @@
 #include "platform/stage_fit.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -19,6 +21,7 @@ namespace pelorix {
 
 class FXImage;
 class MonitorCovers;
+class FrmGetPwd;
 class PhotoShow;
 class ShowProtection;
 struct Photo;
@@ -45,6 +48,8 @@ class FrmSave : public Form {
     void CheckMouseMove(float& x, float& y);
     // Turns the transitions off when the show is ending.
     void StopEffects();
+    // The show's end request: a running transition ends at once, as its halt switch ends it.
+    void HaltTransitions();
 
     // The step shown last (0 after loading).
     int pictureStep() const { return pictureStep_; }
@@ -85,6 +90,8 @@ class FrmSave : public Form {
     void Form_Load();
     void Form_Activate();
     void Form_KeyDown();
+    // Keys typed after the show was asked to end, kept for the password prompt.
+    void keepTypedAhead(const QKeyEvent& key);
     void Form_MouseMove(float x, float y);
     bool Form_QueryUnload();
     void Form_Unload();
@@ -142,6 +149,9 @@ class FrmSave : public Form {
     int lastRandomEffect_ = -1;
     QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
     std::function<void(const QString&)> trace_;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
+    int wakingKey_ = 0;
+    QPointer<FrmGetPwd> prompt_; // the open prompt, while the close request waits for it
     int pictureStep_ = 0;
     bool loopStarted_ = false;
     bool loopRunning_ = false;

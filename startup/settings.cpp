@@ -41,7 +41,7 @@ bool Write(const char* key, const QString& value) {
 
 // The digit form holds each character's code in three digits; the clear text lives only
 // until it is hashed.
-void ReadDigitForm(const QString& value) {
+PasswordRecord ReadDigitForm(const QString& value, int iterations) {
     QString clear;
     for (qsizetype at = 0; at < value.size(); at += DigitsPerCharacter) {
         const QString group = value.mid(at, DigitsPerCharacter);
@@ -51,18 +51,9 @@ void ReadDigitForm(const QString& value) {
         if (group.size() == DigitsPerCharacter)
             clear += QChar(static_cast<char16_t>(code));
     }
-    SetPassword(clear);
+    PasswordRecord record = PasswordRecord::make(clear, iterations);
     clear.fill(QChar(0));
-}
-
-void ReadPlayLength(const QString& value) {
-    if (value.isEmpty()) {
-        password = PasswordRecord::empty();
-    } else if (const auto hashed = PasswordRecord::fromHashed(value)) {
-        password = *hashed;
-    } else {
-        ReadDigitForm(value);
-    }
+    return record;
 }
 
 // The keys in the order they are read. A number is replaced by its default whenever the load
@@ -79,7 +70,7 @@ const SettingKey ReadOrder[] = {
     // Read before any key that can fail, so a damaged number never turns it off.
     {"RandomEffect", KeyKind::Text, [](const QString& v) { randomEffect = v; }},
     {"FitScreen", KeyKind::Text, [](const QString& v) { fitScreen = v; }},
-    {"PlayLength", KeyKind::Record, [](const QString& v) { ReadPlayLength(v); }},
+    {"PlayLength", KeyKind::Record, [](const QString& v) { password = ParsePlayLength(v); }},
     {"PwdEnabled", KeyKind::Text, [](const QString& v) { pwdEnabled = v; }},
     {"PwdMessage1", KeyKind::Text, [](const QString& v) { pwdMessage1 = v; }},
     {"PwdMessage2", KeyKind::Text, [](const QString& v) { pwdMessage2 = v; }},
@@ -178,6 +169,14 @@ QString SettingsFilePath() {
     return (settingsFolder.isEmpty() ? appPath : settingsFolder) + QLatin1String(SettingsFileName);
 }
 
+PasswordRecord ParsePlayLength(const QString& value, int iterations) {
+    if (value.isEmpty())
+        return PasswordRecord::empty();
+    if (const auto hashed = PasswordRecord::fromHashed(value))
+        return *hashed;
+    return ReadDigitForm(value, iterations);
+}
+
 qint16 ToInteger16(const QString& text) {
     static const QRegularExpression number(
         QStringLiteral("^([+-]?)(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))$"));
@@ -235,6 +234,9 @@ void SaveSettings() {
     // A file installed readable by everyone keeps its mode on every write; before it holds a
     // password hash, only its owner may read it.
     bool ok = password.isEmpty() || KeepFromOthers(SettingsFilePath());
+    // The keys are written in one replacement of the file: the program ends as soon as its
+    // last window has gone, not after a flush to the disk for every key.
+    ProfileWriteBatch batch(SettingsFilePath());
     // Every key is tried even after a failure, and the failure is reported once.
     // EffSpeed is written as well, or every later start would fail to load at that key.
     for (const char* key : {"PlayLength", "PwdEnabled", "PwdMessage1", "PwdMessage2", "TmrSpeed",
@@ -255,6 +257,7 @@ void SaveSettings() {
     // for the program's folder) keeps that text.
     if (imageDirChanged)
         ok = Write("ImageDir", StoredFolder(imageDir)) && ok;
+    ok = batch.commit() && ok;
     if (!ok)
         Raise(ErrPathFileAccess);
 }

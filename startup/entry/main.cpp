@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         return 0;
     case pelorix::StartMode::Error:
         std::fprintf(stderr, "%s\n", qPrintable(request.error));
-        return 1;
+        return request.exitStatus;
     default:
         break;
     }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -45,6 +46,8 @@ class TestFrmSetup : public QObject {
     void greying();
     void ctrlShortcuts_data();
     void ctrlShortcuts();
+    void ctrlLetGoJustBeforeTheLetter_data();
+    void ctrlLetGoJustBeforeTheLetter();
     void ctrlXInAChildLeavesOnlyTheChild_data();
     void ctrlXInAChildLeavesOnlyTheChild();
     void enterOnCheckBoxToggles();
@@ -54,6 +57,9 @@ class TestFrmSetup : public QObject {
     void barsWriteGlobalsAsTheyMove();
     void helpLine();
     void escapeDoesNotLeave();
+    void windowCloseButtonActsAsExit();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void layoutAndNames();
 };
 
@@ -276,6 +282,46 @@ void TestFrmSetup::ctrlShortcuts() {
     QCOMPARE(Find<QCheckBox>(*dlg, "chkPwd")->isChecked(), ticked);
 }
 
+// Fast typing (and xdotool's ctrl+x) lets Ctrl go a moment before the letter: Ctrl held at the
+// letter's press is enough.
+void TestFrmSetup::ctrlLetGoJustBeforeTheLetter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "pelorix::FrmSetPwd"
+                            << "HScroll1" << false;
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "pelorix::FrmAbout"
+                            << "HScroll1" << false;
+    QTest::newRow("Ctrl+P") << int(Qt::Key_P) << ""
+                            << "chkPwd" << false;
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ""
+                            << "" << true;
+}
+
+void TestFrmSetup::ctrlLetGoJustBeforeTheLetter() {
+    QFETCH(int, key);
+    QFETCH(QString, opens);
+    QFETCH(QString, focus);
+    QFETCH(bool, closes);
+    SetupFixture fx;
+    auto dlg = ShownSetup();
+    QWidget* start = QApplication::focusWidget();
+    QVERIFY(start);
+    ModalWatcher watcher(CloseIt);
+    QTest::keyPress(start, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(start, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyRelease(start, Qt::Key_Control, Qt::NoModifier);
+    QVERIFY(watcher.seen.isEmpty());
+    QTest::keyRelease(start, Qt::Key(key), Qt::NoModifier);
+    QCOMPARE(watcher.seen, opens);
+    QCOMPARE(dlg->isVisible(), !closes);
+    if (!closes) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+}
+
 void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild_data() {
     QTest::addColumn<int>("opener"); // the setup's Ctrl shortcut that opens the child
     QTest::addColumn<QString>("child");
@@ -292,9 +338,14 @@ void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild() {
     bool closedByKey = false;
     // In the child: Ctrl and X go down, and the child closes on the press.
     ModalWatcher watcher([&](QWidget* modal) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
-        QTest::keyPress(target, Qt::Key_X, Qt::ControlModifier);
-        closedByKey = !modal->isVisible();
+        // The child takes the focus as it becomes active: the keys go in once it has it.
+        const bool focused = QTest::qWaitFor([modal] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->window() == modal;
+        });
+        if (focused) {
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+            closedByKey = !modal->isVisible();
+        }
         if (!closedByKey)
             modal->close();
     });
@@ -462,6 +513,53 @@ void TestFrmSetup::escapeDoesNotLeave() {
     QVERIFY(dlg->isVisible());
     QTest::mouseClick(Find(*dlg, "cmdExit"), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
+}
+
+void TestFrmSetup::windowCloseButtonActsAsExit() {
+    SetupFixture fx;
+    auto dlg = ShownSetup();
+    // The window system's close request, as the window manager's close button sends it.
+    QVERIFY(dlg->windowHandle());
+    dlg->windowHandle()->close();
+    QTRY_VERIFY(!dlg->isVisible());
+}
+
+void TestFrmSetup::enterPressesOnlyTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("opens"); // the dialog that Enter opens, "" for none
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("display time bar") << "HScroll1"
+                                      << "" << false;
+    QTest::newRow("grain bar") << "HScroll2"
+                               << "" << false;
+    QTest::newRow("effect list") << "Combo1"
+                                 << "" << false;
+    QTest::newRow("About, focused") << "Command1"
+                                    << "pelorix::FrmAbout" << false;
+    QTest::newRow("Exit, focused") << "cmdExit"
+                                   << "" << true;
+}
+
+void TestFrmSetup::enterPressesOnlyTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(QString, opens);
+    QFETCH(bool, closes);
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("True"); // "Set Password" enabled
+    effectNum = 5;
+    auto dlg = ShownSetup();
+    for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+        QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        QVERIFY2(!button->autoDefault(), qPrintable(button->objectName()));
+    }
+    QWidget* target = Find(*dlg, focus.toLatin1().constData());
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    ModalWatcher watcher(CloseIt);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(watcher.seen, opens);
+    QCOMPARE(dlg->isVisible(), !closes);
+    QCOMPARE(pwdEnabled, QStringLiteral("True"));
 }
 
 void TestFrmSetup::layoutAndNames() {

@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelorix;
 
@@ -484,6 +486,42 @@ class TestSettings : public QObject {
         QCOMPARE(value("PwdMessage1"), QStringLiteral("hi PlayLength= TmrSpeed=1"));
         QCOMPARE(value("TmrSpeed"), QStringLiteral("7"));
         QCOMPARE(readFile().count('\n'), Complete.count('\n'));
+    }
+
+    // All keys go to the disk in one replacement of the file, so the program's end does not
+    // wait for a flush per key.
+    void saveReplacesTheFileOnce_data() {
+        QTest::addColumn<bool>("fileBefore");
+        QTest::newRow("a file to change") << true;
+        QTest::newRow("no file yet") << false;
+    }
+    void saveReplacesTheFileOnce() {
+        QFETCH(bool, fileBefore);
+        if (fileBefore)
+            writeFile(Complete);
+        tmrSpeed = 12;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir_.path()).constData(),
+                                    IN_MOVED_TO | IN_CREATE) >= 0);
+        SaveSettings();
+        int replaced = 0;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && qstrcmp(event->name, "PELORIX.ini") == 0)
+                    ++replaced;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        QCOMPARE(replaced, 1);
+        QCOMPARE(value("TmrSpeed"), QStringLiteral("12"));
+        QCOMPARE(value("EffSpeed"), QStringLiteral("0"));
     }
 
     void saveFailureReportedOnce() {
