@@ -137,9 +137,11 @@ void FXImage::placeOnStage() {
 }
 
 QImage FXImage::loadPicture() const {
-    QImage picture = LoadControlPicture(pictureFile_, designSize(), deviceSize());
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF scale = stage_ ? QSizeF(stage_->scaleX * ratio, stage_->scaleY * ratio) : QSizeF();
+    QImage picture = LoadControlPicture(pictureFile_, designSize(), deviceSize(), scale);
     // Its pixels are the device's: painted one for one on a screen of any density.
-    picture.setDevicePixelRatio(devicePixelRatioF());
+    picture.setDevicePixelRatio(ratio);
     return picture;
 }
 

@@ -3,6 +3,7 @@
 // has to handle, since a bad file simply leaves the control empty.
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 namespace pelorix {
@@ -28,8 +29,10 @@ double PictureDensity(QSize pictureSize, QSize designSize);
 // than the control and transparent where it is smaller. RGB32 when it covers the whole control
 // (its pixels are the opaque ARGB32_Premultiplied ones), else ARGB32_Premultiplied. A null
 // image when the file is missing, not a regular file, empty, not a JPEG, truncated, corrupt or
-// too large.
-QImage LoadControlPicture(const QString& path, QSize designSize, QSize deviceSize);
+// too large. `devicePerDesign`, when given, is the stage's exact scale (the control's sizes are
+// whole pixels, the scale need not be): the picture is scaled by it and its density.
+QImage LoadControlPicture(const QString& path, QSize designSize, QSize deviceSize,
+                          QSizeF devicePerDesign = QSizeF());
 inline QImage LoadControlPicture(const QString& path, QSize controlSize) {
     return LoadControlPicture(path, controlSize, controlSize);
 }

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelorix::effects {
 
 namespace {
@@ -45,6 +49,36 @@ void DrawShading(const MotionPlan& plan, QImage& target, QRect clip) {
     });
 }
 
+// A turned frame's pixel, written past the caches: at 4K the frame is larger than they are, and
+// a line written whole need not be read first (a quarter less time for a rotation). StreamDone
+// makes the band's pixels visible to the thread that waits for it.
+inline void StreamPixel(std::uint32_t* at, std::uint32_t value) {
+#if defined(__SSE2__)
+    _mm_stream_si32(reinterpret_cast<int*>(at), static_cast<int>(value));
+#else
+    *at = value;
+#endif
+}
+void StreamFill(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15u) != 0; ++i)
+        StreamPixel(dst + i, value);
+    const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), four);
+    for (; i < n; ++i)
+        StreamPixel(dst + i, value);
+#else
+    FillSpan(dst, n, value);
+#endif
+}
+inline void StreamDone() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 constexpr int TurnTileRows = 16;
 constexpr std::size_t TurnTileColumns = 128;
 
@@ -66,8 +100,8 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
         ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int top, int end) {
             for (int y = top; y < end; ++y) {
                 auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-                FillSpan(dst + x0, static_cast<std::size_t>(first - x0), empty);
-                FillSpan(dst + last, static_cast<std::size_t>(x1 - last), empty);
+                StreamFill(dst + x0, static_cast<std::size_t>(first - x0), empty);
+                StreamFill(dst + last, static_cast<std::size_t>(x1 - last), empty);
             }
             // Each column's picture row advances by a fixed 16.16 step per target row, so the
             // inner loop is an add, a range check and one lookup; what a column needs lies
@@ -99,11 +133,12 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
                             // Above the picture `at` wraps to a large value: one unsigned test.
                             const std::uint32_t r = c.at >> 16;
                             c.at += c.step;
-                            dst[k] = r < rows ? c.pixels[r * stride] : empty;
+                            StreamPixel(dst + k, r < rows ? c.pixels[r * stride] : empty);
                         }
                     }
                 }
             }
+            StreamDone();
         });
         return;
     }
@@ -113,15 +148,16 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
             const auto k = static_cast<std::size_t>(y);
             const int row = plan.source[k];
             if (row < 0) {
-                FillSpan(dst + x0, static_cast<std::size_t>(x1 - x0), empty);
+                StreamFill(dst + x0, static_cast<std::size_t>(x1 - x0), empty);
                 continue;
             }
             const std::uint32_t* src = source + static_cast<std::size_t>(row) * stride;
             const std::int64_t past = w << 16;
             std::int64_t at = plan.start[k] + x0 * plan.step[k];
             for (int x = x0; x < x1; ++x, at += plan.step[k])
-                dst[x] = (at >= 0 && at < past) ? src[at >> 16] : empty;
+                StreamPixel(dst + x, (at >= 0 && at < past) ? src[at >> 16] : empty);
         }
+        StreamDone();
     });
 }
 

@@ -26,9 +26,14 @@ std::uint16_t* RankGrid::rowOfMap(int y) {
 void RankGrid::mirror(int y) {
     std::uint16_t* row = rowOfMap(y);
     const int w = pictureWidth_;
+    const int other = pictureHeight_ - 1 - y;
+    if (symmetry_ == Symmetry::HalfTurn) {
+        if (other != y)
+            std::reverse_copy(row, row + w, rowOfMap(other));
+        return;
+    }
     for (int x = (w + 1) / 2; x < w; ++x)
         row[x] = row[w - 1 - x];
-    const int other = pictureHeight_ - 1 - y;
     if (other != y)
         std::memcpy(rowOfMap(other), row, static_cast<std::size_t>(w) * sizeof(std::uint16_t));
 }

@@ -47,7 +47,13 @@ class RankGrid {
     // For a map whose ranks mirror left to right and top to bottom about the centre (circles,
     // rings, boxes, diamonds...): only a quarter is computed, and mirrored.
     template <class F> void fillMirrored(F rankAt) {
-        mirrored_ = true;
+        symmetry_ = Symmetry::Mirrored;
+        fill(rankAt);
+    }
+    // For a map whose ranks repeat under a half turn about the centre (two or four spiral
+    // arms, two clock hands): only the top half is computed, and turned.
+    template <class F> void fillHalfTurned(F rankAt) {
+        symmetry_ = Symmetry::HalfTurn;
         fill(rankAt);
     }
 
@@ -66,8 +72,9 @@ class RankGrid {
             for (int px = 0; px < pictureWidth_; px += (px + step < pictureWidth_ ? step : 1))
                 top = std::max(top, at(px, py));
         const float toRanks = top > 0 ? 65536.0f / top : 0.0f;
-        const int rows = mirrored_ ? (pictureHeight_ + 1) / 2 : pictureHeight_;
-        const int columns = mirrored_ ? (pictureWidth_ + 1) / 2 : pictureWidth_;
+        const int rows = symmetry_ != Symmetry::None ? (pictureHeight_ + 1) / 2 : pictureHeight_;
+        const int columns =
+            symmetry_ == Symmetry::Mirrored ? (pictureWidth_ + 1) / 2 : pictureWidth_;
         ForRowBands(0, rows, columns * 8, [&](int first, int last) {
             for (int py = first; py < last; ++py) {
                 std::uint16_t* row = rowOfMap(py);
@@ -76,10 +83,10 @@ class RankGrid {
                         std::min(65535.0f, std::floor(std::max(0.0f, at(px, py)) * toRanks));
                     row[px] = static_cast<std::uint16_t>(q);
                 }
-                if (mirrored_)
+                if (symmetry_ != Symmetry::None)
                     mirror(py);
                 describeBlocks(py);
-                if (mirrored_ && pictureHeight_ - 1 - py != py)
+                if (symmetry_ != Symmetry::None && pictureHeight_ - 1 - py != py)
                     describeBlocks(pictureHeight_ - 1 - py);
             }
         });
@@ -87,7 +94,8 @@ class RankGrid {
 
   private:
     std::uint16_t* rowOfMap(int y);
-    // Completes row y's right half from its left, and the mirrored row from the whole of it.
+    // Mirrored: completes row y's right half from its left, and the mirrored row from the whole
+    // of it. Half turn: the turned row from row y, back to front.
     void mirror(int y);
     void describeBlocks(int y);
 
@@ -96,7 +104,8 @@ class RankGrid {
     std::uint32_t seed_;
     double scale_;
     RankMap& map_;
-    bool mirrored_ = false;
+    enum class Symmetry { None, Mirrored, HalfTurn };
+    Symmetry symmetry_ = Symmetry::None;
 };
 
 using RankPrototype = void (*)(RankGrid& grid);

@@ -2,6 +2,7 @@
 // goes backwards, seeds that make random effects repeatable, and the numbers that stand in for
 // others.
 #include "imagecontrol/effects/effect.h"
+#include "imagecontrol/effects/rank_map.h"
 #include "show/effect_catalogue.h"
 
 #include <QImage>
@@ -386,6 +387,45 @@ class EffectsTest : public QObject {
         const QImage shared = Frame(effect, picture, EffectPhase::Entry, 0.37, 3, 10.0);
         SetEffectThreads(threads);
         QVERIFY(alone == shared);
+    }
+
+    // A map computed by halves, the other half turned, is the map computed in full: for a rank
+    // that repeats under a half turn (and not under a mirror), of odd and even sides, in every
+    // orientation.
+    void halfTurnedMapIsTheFullMap_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("transpose");
+        QTest::addColumn<bool>("flip");
+        QTest::newRow("even") << QSize(64, 48) << false << false;
+        QTest::newRow("odd") << QSize(63, 47) << false << false;
+        QTest::newRow("odd, transposed and flipped") << QSize(61, 45) << true << true;
+    }
+    void halfTurnedMapIsTheFullMap() {
+        using namespace pelorix::effects;
+        QFETCH(QSize, size);
+        QFETCH(bool, transpose);
+        QFETCH(bool, flip);
+        static const auto rank = [](const RankGrid& g, int x, int y) {
+            const int dx = 2 * x + 1 - g.width(), dy = 2 * y + 1 - g.height();
+            return static_cast<float>(3 * std::abs(dx) + 7 * std::abs(dy) +
+                                      (dx * dy > 0 ? 500 : 0));
+        };
+        const RankPrototype full = [](RankGrid& g) {
+            g.fill([&](int x, int y) { return rank(g, x, y); });
+        };
+        const RankPrototype halves = [](RankGrid& g) {
+            g.fillHalfTurned([&](int x, int y) { return rank(g, x, y); });
+        };
+        Orientation orientation;
+        orientation.transpose = transpose;
+        orientation.flipX = flip;
+        const auto a = CachedRankMap(9001, full, orientation, false, size, 1);
+        const auto b = CachedRankMap(9002, halves, orientation, false, size, 1);
+        QVERIFY(a->ranks == b->ranks);
+        QCOMPARE(a->blocks.size(), b->blocks.size());
+        for (std::size_t i = 0; i < a->blocks.size(); ++i)
+            QVERIFY(a->blocks[i].lowest == b->blocks[i].lowest &&
+                    a->blocks[i].highest == b->blocks[i].highest);
     }
 
     // A caller handing in another format or a target of the wrong size still gets the frame.

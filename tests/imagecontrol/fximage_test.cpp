@@ -157,6 +157,8 @@ class FXImageTest : public QObject {
     void pictureKeepsItsOwnSize_data();
     void pictureKeepsItsOwnSize();
     void pictureAtDeviceResolution();
+    void pictureEdgesStayInPlace_data();
+    void pictureEdgesStayInPlace();
     void stageKeepsDesignPixels();
     void resizedControlFitsPictureAgain();
 
@@ -755,6 +757,42 @@ void FXImageTest::pictureAtDeviceResolution() {
     for (int x = 8 * 3 * 10 - 4; x < 8 * 3 * 10 + 4; ++x)
         between += qGray(enlarged.pixel(x, 900)) > 40 && qGray(enlarged.pixel(x, 900)) < 215;
     QVERIFY2(between >= 1, "the edge between two stripes is a hard step");
+}
+
+// A strip drawn at 4.5 pixels per design pixel is 1985 pixels wide for its 441, the half pixel
+// past its end dark (it lies over the black screen): scaled to any stage, the dark part stays
+// past the last design pixel and does not creep into the picture.
+void FXImageTest::pictureEdgesStayInPlace_data() {
+    QTest::addColumn<QSize>("deviceSize");
+    QTest::addColumn<double>("scale");   // the stage's device pixels per design pixel
+    QTest::addColumn<int>("lastColumn"); // the last device column inside the design's 440
+    QTest::newRow("640 x 480 stage") << QSize(441, 36) << 1.0 << 439;
+    QTest::newRow("1920 x 1080 stage") << QSize(992, 81) << 2.25 << 989;
+    QTest::newRow("2880 x 2160 stage") << QSize(1985, 162) << 4.5 << 1979;
+}
+
+void FXImageTest::pictureEdgesStayInPlace() {
+    QFETCH(QSize, deviceSize);
+    QFETCH(double, scale);
+    QFETCH(int, lastColumn);
+    const QString path = dir_.filePath("strip.jpg");
+    if (!QFile::exists(path)) {
+        QImage strip(1985, 162, QImage::Format_RGB32);
+        strip.fill(qRgb(160, 160, 160));
+        for (int x = 1980; x < strip.width(); ++x)
+            for (int y = 0; y < strip.height(); ++y)
+                strip.setPixel(x, y, qRgb(0, 0, 0));
+        QVERIFY(WriteFile(path, JpegBytes(strip, 95)));
+    }
+    const QImage loaded =
+        LoadControlPicture(path, QSize(441, 36), deviceSize, QSizeF(scale, scale));
+    QCOMPARE(loaded.size(), deviceSize);
+    for (const int y : {0, deviceSize.height() / 2, deviceSize.height() - 1}) {
+        const int grey = qGray(loaded.pixel(lastColumn, y));
+        QVERIFY2(grey > 140,
+                 qPrintable(QString("column %1 row %2 is %3").arg(lastColumn).arg(y).arg(grey)));
+        QVERIFY(qGray(loaded.pixel(deviceSize.width() - 1, y)) < 60);
+    }
 }
 
 // On a stage the control is placed and sized in design pixels, draws at the window's pixels,
