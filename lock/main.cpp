@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -26,9 +28,23 @@ std::string OwnFolder() {
     return folder.substr(0, folder.rfind('/'));
 }
 
+// The guard's memory holds the child's frames and every key typed at the lock. No core file
+// may keep them, and no other process of the user may read them by ptrace (a process that is
+// not dumpable refuses PTRACE_ATTACH and /proc/PID/mem to all but a process with CAP_SYS_PTRACE).
+// The core limit is inherited by the child too, so a crash of the show leaves no core with the
+// typed password.
+void KeepMemoryPrivate() {
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        std::perror("pelorix-lock: prctl(PR_SET_DUMPABLE)");
+    const rlimit noCore{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0)
+        std::perror("pelorix-lock: setrlimit(RLIMIT_CORE)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepMemoryPrivate();
     // Before anything else: these signals wait for the guard's loop (signalfd), so that no
     // work ever runs in a handler and none is lost while the lock is set up.
     sigset_t signals;
