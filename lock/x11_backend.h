@@ -16,7 +16,7 @@ class X11Backend final : public Backend {
     std::vector<int> Fds() const override;
     bool Dispatch(BackendListener& listener) override;
     bool Grabbed() const override { return input_.Grabbed(); }
-    void RetryGrab() override { input_.RetryGrab(); }
+    void RetryGrab() override;
     void ShowNotice(bool shown) override;
     FrameSize ShowMonitorSize() const override;
     void SetFrame(const SharedFrame* frame) override;
@@ -25,6 +25,8 @@ class X11Backend final : public Backend {
 
   private:
     X11Backend() = default;
+    // The cover holds the focus while the grab does not hold the keys.
+    void FocusFollowsGrab();
     X11Covers covers_;
     X11Input input_;
     const SharedFrame* frame_ = nullptr;

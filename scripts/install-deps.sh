@@ -14,6 +14,8 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3
       qt6-image-formats-plugins)
 # The lock's guard: plain xcb with its extensions and the keymap library.
 pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+# The lock tests' other client, which types through XTEST.
+pkgs+=(libxcb-xtest0-dev)
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
   # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
   pkgs+=(dpkg-dev file)
