@@ -294,9 +294,14 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
         }
         if (!any)
             break;
+        // A copy to a cover that another client destroyed never completes (the server
+        // answers it with an error): the new cover's redraw must answer in its place, or the
+        // child would wait for ever and the screen would keep its last frame.
+        bool recopy = false;
         if (recreate) {
             CreateCover(); // the old one is gone, and with it everything drawn
             redraw = true;
+            recopy = copyPending_;
         } else if (reparent) {
             xcb_reparent_window(c_, cover_, screen_->root, 0, 0);
             map = true;
@@ -314,8 +319,10 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
             ResetShape();
         if (restack || map || recreate || reparent)
             Restack();
-        if (redraw)
-            Redraw();
+        if (redraw && Redraw(recopy) && recopy) {
+            copyPending_ = false;
+            frameCopied = true;
+        }
         xcb_flush(c_);
     }
     return !xcb_connection_has_error(c_);
@@ -356,11 +363,11 @@ void X11Covers::DetachFrame() {
     copyPending_ = false;
 }
 
-void X11Covers::Redraw() {
-    if (frame_)
-        PutImage({0, 0, frame_->Width(), frame_->Height()}, false);
+bool X11Covers::Redraw(bool notify) {
+    const bool copied = !frame_ || PutImage({0, 0, frame_->Width(), frame_->Height()}, notify);
     if (notice_)
         DrawNotice();
+    return copied;
 }
 
 bool X11Covers::Present(Rect damaged) {

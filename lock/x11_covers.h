@@ -60,7 +60,9 @@ class X11Covers {
     void ResetShape();
     void AttachFrame();
     void DetachFrame();
-    void Redraw();
+    // Draws the whole frame again; with `notify`, as a copy whose completion the child waits
+    // for. True when it is done already.
+    bool Redraw(bool notify = false);
     bool PutImage(Rect rect, bool notify);
     void DrawNotice();
 
