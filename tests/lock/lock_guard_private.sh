@@ -41,7 +41,12 @@ else
     e2e_assert "a crashed guard leaves no core file" [ "$(cores_in "$WORK/cores")" = 0 ]
 fi
 
-# Tracing needs another user than root, whom CAP_SYS_PTRACE lets trace anything.
+# Tracing needs another user than root, whom CAP_SYS_PTRACE lets trace anything; only root can
+# start the guard and its neighbour as that user.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "# not root: the tracing checks need to run the guard as another user; skipped"
+    exit 0
+fi
 USER_ID=65534
 as_user() { setpriv --reuid=$USER_ID --regid=$USER_ID --clear-groups "$@"; }
 chmod 755 "$WORK"
