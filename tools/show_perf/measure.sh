@@ -152,14 +152,10 @@ wait_count() {
 }
 at_nth() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | sed -n "$2p"; }
 stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min %d, median %d, max %d ms (%d rounds)\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
-# password_record PASSWORD: the stored form of a password, as the setup writes it.
-password_record() {
-    local salt key
-    salt=$(openssl rand -hex 16)
-    key=$(openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt "pass:$1" \
-        -kdfopt "hexsalt:$salt" -kdfopt iter:100000 PBKDF2 | tr -d ':\n' | tr 'A-F' 'a-f')
-    echo "pbkdf2-sha256\$100000\$$salt\$$key"
-}
+# show_record PASSWORD (a password record as the program stores it) from the end-to-end tests'
+# helpers.
+# shellcheck source=tests/e2e/show_lib.sh
+. "$(cd "$(dirname "$0")/../.." && pwd)/tests/e2e/show_lib.sh"
 
 # --- 1-3. The unprotected show ----------------------------------------------------------------
 if part 1 || part 2 || part 3; then
@@ -189,7 +185,7 @@ fi
 if part 4 || part 5 || part 6; then
     start_xvfb 1024x768x24
     # The same wait, the lock and the show together.
-    settings True "$(password_record x)"
+    settings True "$(show_record x)"
     : >"$WORK/log"
     start_show
     cpu_during_wait " (protected, lock and show)"
@@ -363,7 +359,7 @@ phase_run() {
 
 if part 8; then
     # The password "secret", for the protected rows.
-    RECORD=$(password_record secret)
+    RECORD=$(show_record secret)
     start_xvfb 1024x768x24
     PHASES=(
         "title zoom|1|op 1.visible 1"
