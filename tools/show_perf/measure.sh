@@ -243,14 +243,17 @@ if part 7; then
             sleep 0.05
         done
         hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$PID/status")
+        # The show ends its running transition at once when it is told to end; that shortened
+        # transition, traced after this line, is no measure of the show.
+        traced=$(wc -l <"$WORK/log")
         stop_show
         echo "3840x2160, effect $effect, grain 2, length 1 s:"
-        python3 - "$WORK/log" "$peak" "$hwm" <<'PY'
-import re, statistics, sys
+        python3 - "$WORK/log" "$peak" "$hwm" "$traced" <<'PY'
+import itertools, re, statistics, sys
 intervals, transitions = [], []
 line_re = re.compile(r"transition (\d) passes (\d+) frames (\d+) took ([\d.]+) ms "
                      r"work ([\d.]+) ms effect ([\d.]+) ms intervals ([\d.,]*)")
-for line in open(sys.argv[1]):
+for line in itertools.islice(open(sys.argv[1]), int(sys.argv[4])):
     m = line_re.search(line)
     if not m:
         continue
