@@ -10,6 +10,13 @@ std::unique_ptr<X11Backend> X11Backend::Open() {
     return backend;
 }
 
+bool X11Backend::Reachable() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool reached = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return reached;
+}
+
 std::vector<int> X11Backend::Fds() const {
     return {covers_.Fd(), input_.Fd()};
 }

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# A protected show under a headless sway 1.7, which offers the wlroots input inhibitor and
+# layer shell but not ext-session-lock-v1. Keys typed through a virtual keyboard (wtype) while
+# the show runs reach neither the compositor's bindings (a command, a workspace switch, a new
+# window) nor another client; the show and its prompt are what the output shows, over a
+# window another client maps meanwhile; a killed child leaves the session locked, and only
+# the right password ends the show (exit 0) and gives the session back.
+. "$(dirname "$0")/../e2e/lib.sh"
+. "$(dirname "$0")/../e2e/show_lib.sh"
+. "$(dirname "$0")/wayland_lib.sh"
+for tool in sway swaymsg wtype grim convert openssl; do
+    command -v $tool >/dev/null || e2e_fail "$tool is not installed (scripts/install-deps.sh)"
+done
+wl_init "$@"
+show_ini True "$(show_record 'Sesame 42')" 2
+chmod 600 "$APP/PELORIX.ini"
+[ -n "${AS_USER[*]}" ] && chown "$WL_USER:" "$APP/PELORIX.ini"
+MARKER=$SESSION/marker
+wl_start_sway "bindsym F9 exec touch $MARKER
+bindsym Mod4+1 workspace 1
+bindsym Mod4+2 workspace 2
+bindsym Mod4+Return exec $WL_CLIENT $SESSION/spawned.log --title=spawned"
+
+focused_workspace() {
+    wl_user swaymsg -r -t get_workspaces |
+        awk '/"name":/ { gsub(/[",]/, "", $2); name = $2 } /"focused": true/ { print name }'
+}
+windows() { wl_user swaymsg -r -t get_tree | grep -c '"app_id": "' || true; }
+has_window() { wl_user swaymsg -r -t get_tree | grep -q "\"app_id\": \"$1\""; }
+no_window() { ! has_window "$1"; }
+key() { wl_user wtype "$@"; }
+
+# The desktop before the lock: another client's window (magenta) on workspace 2 that gets keys,
+# and bindings that work.
+wl_user swaymsg workspace 2 >/dev/null
+# The clients write their logs themselves (as the session's user).
+LOGGER_LOG=$SESSION/logger.log
+wl_spawn "$SESSION/logger.out" "$WL_CLIENT" "$LOGGER_LOG" --title=logger
+wl_wait_line "$SESSION/logger.out" '^ready' 10 || e2e_fail "the logger window did not come up"
+for _ in $(seq 20); do
+    key -k F12
+    grep -q '^key ' "$LOGGER_LOG" && break
+    sleep 0.2
+done
+e2e_assert "the logger gets keys while nothing is locked" grep -q '^key ' "$LOGGER_LOG"
+key -k F9
+for _ in $(seq 50); do [ -e "$MARKER" ] && break; sleep 0.1; done
+e2e_assert "unlocked, the bound key runs its command" test -e "$MARKER"
+rm -f "$MARKER"
+key -M logo 1 -m logo
+for _ in $(seq 50); do [ "$(focused_workspace)" = 1 ] && break; sleep 0.1; done
+e2e_assert "unlocked, Super+1 switches to workspace 1" test "$(focused_workspace)" = 1
+key -M logo 2 -m logo
+for _ in $(seq 50); do [ "$(focused_workspace)" = 2 ] && break; sleep 0.1; done
+e2e_assert "and Super+2 back" test "$(focused_workspace)" = 2
+key -M logo -k Return -m logo
+for _ in $(seq 50); do has_window spawned && break; sleep 0.1; done
+e2e_assert "unlocked, Super+Return opens a window" has_window spawned
+wl_user swaymsg '[app_id="spawned"] kill' >/dev/null
+for _ in $(seq 50); do has_window spawned || break; sleep 0.1; done
+e2e_assert "that window is gone again" no_window spawned
+WINDOWS=$(windows)
+
+# The protected show, started as the session's user.
+export PELORIX_SHOW_TRACE=1
+wl_spawn "$WORK/pelorix.log" env -C "$APP" PELORIX_SHOW_TRACE=1 ./pelorix
+PELORIX_PID=$WL_PID
+show_wait_moment "first transition frame" 20 || e2e_fail "the show did not start"
+e2e_assert "the show runs inside the lock" grep -q "^pelorix: lock child shows 'Pelorix ScreenSaver'" "$WORK/pelorix.log"
+LOGGER_BASE=$(wl_count "$LOGGER_LOG" '^key ')
+shown_show() {
+    wl_shot "$1" && [ "$(wl_pixels "$1" '#ff00ff')" = 0 ] &&
+        wl_pixel_is "$1" 5 5 'black|srgb\(0,0,0\)' &&
+        [ "$(convert "$1" -crop 640x480+192+144 -colorspace Gray -format '%[fx:mean>0.05]' info:)" = 1 ]
+}
+for _ in $(seq 50); do shown_show "$WORK/show.png" && break; sleep 0.2; done
+e2e_assert "grim sees the show on the output, black around it, no other window" shown_show "$WORK/show.png"
+
+# Keys the compositor would act on: the first ends the show and brings the prompt, none
+# reaches a binding or the logger.
+key -k F9
+key -M logo 1 -m logo
+key -M logo -k Return -m logo
+key -M logo 2 -m logo
+show_wait_prompt_wl() {
+    lock_wait_up Password "${1:-10}" || return 1
+    for _ in $(seq 50); do
+        wl_shot "$WORK/prompt.png" && wl_pixel_is "$WORK/prompt.png" 512 340 'red|255,0,0' && return 0
+        sleep 0.1
+    done
+    echo "e2e: the prompt is not on the output" >&2
+    return 1
+}
+show_wait_prompt_wl 10 || e2e_fail "no prompt after a key"
+sleep 0.5 # time for a binding's command, had it run
+e2e_assert "the bound key ran no command" test ! -e "$MARKER"
+e2e_assert "Super+1 switched no workspace" test "$(focused_workspace)" = 2
+e2e_assert "Super+Return opened no window" test "$(windows)" = "$WINDOWS"
+e2e_assert "the logger received no key" test "$(wl_count "$LOGGER_LOG" '^key ')" = "$LOGGER_BASE"
+e2e_assert "the prompt is on the output, nothing of the logger" \
+    test "$(wl_pixels "$WORK/prompt.png" '#ff00ff')" = 0
+
+# Another client's window, full screen, mapped during the lock, does not show over it.
+wl_spawn "$SESSION/intruder.out" "$WL_CLIENT" "$SESSION/intruder.log" --title=intruder \
+    --fullscreen --color=00ff00
+wl_wait_line "$SESSION/intruder.out" '^ready' 10 || e2e_fail "the intruder did not come up"
+for _ in $(seq 50); do has_window intruder && break; sleep 0.1; done
+e2e_assert "the compositor has the intruder's window" has_window intruder
+sleep 0.5
+wl_shot "$WORK/intruder.png"
+e2e_assert "the intruder's window is not on the output" test "$(wl_pixels "$WORK/intruder.png" '#00ff00')" = 0
+e2e_assert "the prompt is still on the output" wl_pixel_is "$WORK/intruder.png" 512 340 'red|255,0,0'
+key -k F12
+sleep 0.3
+e2e_assert "the intruder gets neither focus nor keys" bash -c "! grep -q '^\(focus\|key\)' '$SESSION/intruder.log'"
+
+# SIGKILL of the child: the session stays locked, the bindings stay dead, a new child comes.
+CHILD=$(pgrep -P "$PELORIX_PID" -x pelorix | head -n1)
+[ -n "$CHILD" ] || e2e_fail "no child of the guard"
+SHOWS=$(lock_shown "Pelorix ScreenSaver")
+FRAMES=$(wl_count "$WORK/pelorix.log" '^pelorix: first transition frame')
+PROMPTS=$(lock_shown Password)
+HIDDEN=$(lock_hidden Password)
+kill -KILL "$CHILD"
+key -k F9
+key -M logo 1 -m logo
+key -M logo -k Return -m logo
+wl_shot "$WORK/killed.png"
+sleep 0.5
+e2e_assert "after the kill the bound key ran no command" test ! -e "$MARKER"
+e2e_assert "after the kill no workspace switched" test "$(focused_workspace)" = 2
+e2e_assert "after the kill no window opened" test "$(windows)" = "$(($WINDOWS + 1))"
+e2e_assert "after the kill the logger received no key" test "$(wl_count "$LOGGER_LOG" '^key ')" = "$LOGGER_BASE"
+e2e_assert "after the kill nothing of the desktop shows" \
+    test "$(wl_pixels "$WORK/killed.png" '#ff00ff')" = 0 -a "$(wl_pixels "$WORK/killed.png" '#00ff00')" = 0
+e2e_assert "the guard still runs" kill -0 "$PELORIX_PID"
+for _ in $(seq 100); do [ "$(lock_shown "Pelorix ScreenSaver")" -gt "$SHOWS" ] && break; sleep 0.1; done
+e2e_assert "a new child plays the show" test "$(lock_shown "Pelorix ScreenSaver")" -gt "$SHOWS"
+NEW_CHILD=$(pgrep -P "$PELORIX_PID" -x pelorix | head -n1)
+e2e_assert "it is another process" test -n "$NEW_CHILD" -a "$NEW_CHILD" != "$CHILD"
+
+# The right password ends the show and the lock.
+# The keys typed since the kill went to the new child: it either opened its prompt (with some
+# of them in its box) or plays on. Cancel such a prompt, then open a fresh one with one key.
+new_prompt_up() { [ $(($(lock_shown Password) - PROMPTS)) -gt $(($(lock_hidden Password) - HIDDEN)) ]; }
+no_new_prompt() { ! new_prompt_up; }
+new_frames() { [ "$(wl_count "$WORK/pelorix.log" '^pelorix: first transition frame')" -gt "$FRAMES" ]; }
+for _ in $(seq 200); do new_prompt_up || new_frames && break; sleep 0.1; done
+if new_prompt_up; then
+    key -k Escape
+    for _ in $(seq 100); do new_prompt_up || break; sleep 0.1; done
+fi
+e2e_assert "no prompt of the new child is up" no_new_prompt
+key -k space
+for _ in $(seq 100); do new_prompt_up && break; sleep 0.1; done
+e2e_assert "a key brings the new child's prompt" new_prompt_up
+show_wait_prompt_wl 10 || e2e_fail "the new child's prompt is not on the output"
+key 'Sesame 42'
+key -k Return
+show_wait_exit "$PELORIX_PID" 15
+e2e_assert "the right password ends the program with status 0" test "$STATUS" = 0
+key -k F9
+for _ in $(seq 50); do [ -e "$MARKER" ] && break; sleep 0.1; done
+e2e_assert "after the unlock the bindings work again" test -e "$MARKER"
+wl_shot "$WORK/after.png"
+e2e_assert "after the unlock the desktop shows" test "$(wl_pixels "$WORK/after.png" '#ff00ff')" -gt 0 -o "$(wl_pixels "$WORK/after.png" '#00ff00')" -gt 0
+echo "lock_wayland_sway: all passed"
