@@ -43,6 +43,10 @@ for _ in $(seq 20); do
     sleep 0.2
 done
 e2e_assert "the logger gets keys while nothing is locked" grep -q '^key ' "$LOGGER_LOG"
+pointer() { wl_user "$WL_POINTER" 1024x768 "$@"; }
+pointer move 500 300 click left
+wl_wait_line "$LOGGER_LOG" '^click ' 5 || true
+e2e_assert "and clicks" grep -q '^click ' "$LOGGER_LOG"
 key -k F9
 for _ in $(seq 50); do [ -e "$MARKER" ] && break; sleep 0.1; done
 e2e_assert "unlocked, the bound key runs its command" test -e "$MARKER"
@@ -68,6 +72,7 @@ PELORIX_PID=$WL_PID
 show_wait_moment "first transition frame" 20 || e2e_fail "the show did not start"
 e2e_assert "the show runs inside the lock" grep -q "^pelorix: lock child shows 'Pelorix ScreenSaver'" "$WORK/pelorix.log"
 LOGGER_BASE=$(wl_count "$LOGGER_LOG" '^key ')
+POINTER_BASE=$(wl_count "$LOGGER_LOG" '^(click|motion)')
 shown_show() {
     wl_shot "$1" && [ "$(wl_pixels "$1" '#ff00ff')" = 0 ] &&
         wl_pixel_is "$1" 5 5 'black|srgb\(0,0,0\)' &&
@@ -113,6 +118,21 @@ e2e_assert "the prompt is still on the output" wl_pixel_is "$WORK/intruder.png" 
 key -k F12
 sleep 0.3
 e2e_assert "the intruder gets neither focus nor keys" bash -c "! grep -q '^\(focus\|key\)' '$SESSION/intruder.log'"
+
+# The pointer reaches the prompt at the place it shows: a click on Cancel closes it, and a
+# movement then ends the show again (the first is tolerated); the logger gets none of it.
+PROMPTS=$(lock_shown Password)
+HIDDEN=$(lock_hidden Password)
+pointer move 586 453 click left
+for _ in $(seq 50); do [ "$(lock_hidden Password)" -gt "$HIDDEN" ] && break; sleep 0.1; done
+e2e_assert "a click on the prompt's Cancel closes it" test "$(lock_hidden Password)" -gt "$HIDDEN"
+pointer move 300 300 move 700 500 move 200 600
+for _ in $(seq 50); do [ "$(lock_shown Password)" -gt "$PROMPTS" ] && break; sleep 0.1; done
+e2e_assert "moving the pointer brings the prompt again" test "$(lock_shown Password)" -gt "$PROMPTS"
+show_wait_prompt_wl 10 || e2e_fail "the prompt is not on the output again"
+e2e_assert "the logger received no click or motion" \
+    test "$(wl_count "$LOGGER_LOG" '^(click|motion)')" = "$POINTER_BASE"
+e2e_assert "nor did the intruder" test "$(wl_count "$SESSION/intruder.log" '^(click|motion)')" = 0
 
 # SIGKILL of the child: the session stays locked, the bindings stay dead, a new child comes.
 CHILD=$(pgrep -P "$PELORIX_PID" -x pelorix | head -n1)

@@ -18,7 +18,10 @@ wl_init() {
     SOURCE_DIR=$2
     HELPERS=$3
     WL_CLIENT=$HELPERS/lock_wl_client
-    [ -x "$WL_CLIENT" ] || e2e_fail "missing $WL_CLIENT"
+    WL_POINTER=$HELPERS/lock_wl_pointer
+    for f in "$WL_CLIENT" "$WL_POINTER"; do
+        [ -x "$f" ] || e2e_fail "missing $f"
+    done
     [ -x "$APP_SRC_DIR/pelorix-lock" ] || e2e_fail "missing $APP_SRC_DIR/pelorix-lock"
     WL_GROUPS=()
     PIDS=()
