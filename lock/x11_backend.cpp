@@ -1,12 +1,19 @@
 #include "lock/x11_backend.h"
 
+#include <cstdio>
+
 namespace pelorix::lock {
 
 std::unique_ptr<X11Backend> X11Backend::Open() {
     std::unique_ptr<X11Backend> backend(new X11Backend);
-    if (!backend->covers_.Connect() || !backend->input_.Connect())
+    // The first try at the grab comes just before the cover: a client that sees the cover
+    // and types finds the keyboard taken. When another program holds it, the cover goes up
+    // anyway and the tries go on.
+    if (!backend->input_.Connect())
         return nullptr;
     backend->input_.RetryGrab();
+    if (!backend->covers_.Connect())
+        return nullptr;
     return backend;
 }
 
@@ -27,6 +34,10 @@ bool X11Backend::Dispatch(BackendListener& listener) {
         // Another client ended the covers' connection: put them back at once. A copy that was
         // under way is over; the child must not wait for it for ever.
         copied |= covers_.CopyPending();
+        std::fprintf(stderr,
+                     "pelorix-lock: the covers' display connection ended (xcb error %d); "
+                     "covering again\n",
+                     covers_.Error());
         const MonitorArea before = covers_.ShowMonitor();
         covers_.SetFrame(nullptr);
         if (!covers_.Connect())
@@ -41,6 +52,10 @@ bool X11Backend::Dispatch(BackendListener& listener) {
     if (copied)
         listener.OnFrameCopied();
     if (!input_.Dispatch(listener, covers_.ShowMonitor())) {
+        std::fprintf(stderr,
+                     "pelorix-lock: the grab's display connection ended (xcb error %d); "
+                     "grabbing again\n",
+                     input_.Error());
         if (!input_.Connect())
             return false;
         input_.RetryGrab();

@@ -1,5 +1,7 @@
 #include "lock/x11_covers.h"
 
+#include "lock/x11_connection.h"
+
 #include "lock/shared_frame.h"
 
 #include <algorithm>
@@ -20,11 +22,6 @@ namespace {
 
 constexpr char CoverName[] = "Pelorix lock";
 constexpr char NoticeText[] = "Another program holds the keyboard; the screen stays locked.";
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> Take(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
 
 // The frame's 0xAARRGGBB words can go to the server as they are only when its root visual is
 // 8-8-8 true colour in 32-bit little-endian pixels.
@@ -72,12 +69,9 @@ int X11Covers::Fd() const {
 
 bool X11Covers::Connect() {
     Disconnect();
-    c_ = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c_)) {
-        Disconnect();
+    c_ = ConnectDisplay();
+    if (!c_)
         return false;
-    }
-    ::fcntl(xcb_get_file_descriptor(c_), F_SETFD, FD_CLOEXEC);
     const xcb_setup_t* setup = xcb_get_setup(c_);
     screen_ = xcb_setup_roots_iterator(setup).data;
     canPresent_ = PixelsFit(setup, screen_);
@@ -136,7 +130,7 @@ bool X11Covers::Connect() {
         AttachFrame();
     Redraw();
     // The cover is up before the caller goes on to grab.
-    Take(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    Sync(c_);
     return !xcb_connection_has_error(c_);
 }
 
@@ -447,7 +441,7 @@ void X11Covers::Release() {
         return;
     DetachFrame();
     xcb_destroy_window(c_, cover_);
-    Take(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    Sync(c_);
     Disconnect();
 }
 

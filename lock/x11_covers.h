@@ -29,6 +29,8 @@ class X11Covers {
     // Connects and maps the cover (again, after a lost connection); false without a display.
     bool Connect();
     int Fd() const;
+    // Why the connection failed (an xcb XCB_CONN_* code), or 0.
+    int Error() const { return c_ ? xcb_connection_has_error(c_) : 0; }
     // Handles every pending event; false when the connection is lost. `frameCopied` is set
     // when a Present() has been copied.
     bool Dispatch(bool& frameCopied, bool& showMonitorResized);

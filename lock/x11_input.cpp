@@ -1,9 +1,9 @@
 #include "lock/x11_input.h"
 
+#include "lock/x11_connection.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 // xcb's XKB header names a field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -14,11 +14,6 @@
 namespace pelorix::lock {
 
 namespace {
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> Take(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
 
 // The XKB events share one event code; the kind is in the second byte.
 union XkbEvent {
@@ -73,12 +68,9 @@ int X11Input::Fd() const {
 
 bool X11Input::Connect() {
     Disconnect();
-    c_ = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c_)) {
-        Disconnect();
+    c_ = ConnectDisplay();
+    if (!c_)
         return false;
-    }
-    ::fcntl(xcb_get_file_descriptor(c_), F_SETFD, FD_CLOEXEC);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
 
     std::uint8_t xkbError = 0;
@@ -220,7 +212,7 @@ void X11Input::Release() {
         return;
     xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
     xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
-    Take(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    Sync(c_);
     Disconnect();
 }
 

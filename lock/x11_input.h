@@ -23,6 +23,8 @@ class X11Input {
 
     bool Connect();
     int Fd() const;
+    // Why the connection failed (an xcb XCB_CONN_* code), or 0.
+    int Error() const { return c_ ? xcb_connection_has_error(c_) : 0; }
     bool Grabbed() const { return keyboardHeld_ && pointerHeld_; }
     void RetryGrab();
     // Passes every pending key and pointer event on, positions relative to `origin`; false

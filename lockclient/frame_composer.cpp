@@ -17,6 +17,41 @@
 
 namespace pelorix::lockclient {
 
+namespace {
+
+// No window manager draws frames inside the lock; dialogs get a plain title bar of ours, so
+// that a box still says whose it is and what it is about.
+constexpr int TitleHeight = 20;
+constexpr QRgb TitleColor = 0xff000080;
+constexpr QRgb BorderColor = 0xff404040;
+
+bool Decorated(const QWidget* window) {
+    return window->windowType() == Qt::Dialog &&
+           !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+// The window with its title bar and border.
+QRect Outline(const QWidget* window) {
+    const QRect g = window->geometry();
+    return Decorated(window) ? g.adjusted(-1, -TitleHeight - 1, 1, 1) : g;
+}
+
+void DrawTitleBar(QPainter& painter, const QWidget& window) {
+    const QRect outline = Outline(&window);
+    painter.fillRect(outline, QColor::fromRgb(BorderColor));
+    const QRect bar(outline.left() + 1, outline.top() + 1, outline.width() - 2, TitleHeight);
+    painter.fillRect(bar, QColor::fromRgb(TitleColor));
+    QFont font = window.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(
+        bar.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(window.windowTitle(), Qt::ElideRight, bar.width() - 12));
+}
+
+} // namespace
+
 FrameComposer::FrameComposer(std::function<void(const QRect&)> announce, QObject* parent)
     : QObject(parent), announce_(std::move(announce)) {
     qApp->installEventFilter(this);
@@ -106,7 +141,7 @@ void FrameComposer::windowChanged(QWidget* window, QEvent::Type change) {
         }
         if (change != QEvent::Show) {
             // Moved or resized: it keeps its place in the stack.
-            damage(window->geometry());
+            damage(Outline(window));
             return;
         }
         shown_.erase(known);
@@ -119,8 +154,8 @@ void FrameComposer::windowChanged(QWidget* window, QEvent::Type change) {
         connect(window, &QObject::destroyed, this, &FrameComposer::windowDestroyed,
                 Qt::UniqueConnection);
     }
-    shown_.push_back({window, window, window->geometry()});
-    damage(window->geometry());
+    shown_.push_back({window, window, Outline(window)});
+    damage(Outline(window));
 }
 
 void FrameComposer::windowDestroyed(QObject* gone) {
@@ -163,6 +198,10 @@ void FrameComposer::compose() {
     QScreen* screen = QGuiApplication::primaryScreen();
     for (QWidget* window : stack()) {
         const QRect geometry = window->geometry();
+        if (Decorated(window) && todo.intersects(Outline(window))) {
+            painter.setClipRegion(todo);
+            DrawTitleBar(painter, *window);
+        }
         const QRegion part = todo & geometry;
         if (part.isEmpty() || !screen)
             continue;
@@ -180,7 +219,7 @@ void FrameComposer::compose() {
     // Each window's place now shows what it shows.
     for (Shown& s : shown_)
         if (OnFrame(s.window))
-            s.geometry = s.window->geometry();
+            s.geometry = Outline(s.window);
     waitingForCopy_ = true;
     announce_(todo.boundingRect());
 }

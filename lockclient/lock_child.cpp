@@ -6,6 +6,7 @@
 #include "show/show_protection.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,7 +138,11 @@ LockChild::LockChild(ChildStart start)
     ShowProtection::ForbidCoreDumps();
     // The guard holds the display's grab; nothing here may try for one.
     InputGrab::SetHeldByGuard(true);
-    composer_.setTraceWindows(qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE"));
+    if (qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE")) {
+        composer_.setTraceWindows(true);
+        std::fprintf(stderr, "pelorix: lock child starts at %lld ms\n",
+                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    }
     configure(start.configure, std::move(start.frame));
     for (const lock::Key& key : start.keys)
         relay_.key(key);

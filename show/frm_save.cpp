@@ -249,6 +249,12 @@ void FrmSave::Form_Activate() {
 void FrmSave::runShowLoop() {
     if (loopRunning_)
         return;
+    // A key before the loop began has opened the prompt: the loop starts once it is answered,
+    // not inside it (where the close request it would make cannot be had).
+    if (queryingUnload_) {
+        QTimer::singleShot(InputGrab::TickMs, this, [this] { Guarded([this] { runShowLoop(); }); });
+        return;
+    }
     loopRunning_ = true;
     DoEvents();
     // A protected show shows nothing before it holds all input.
@@ -543,9 +549,12 @@ void FrmSave::closeEvent(QCloseEvent* e) {
         return;
     }
     bool cancel = false;
+    queryingUnload_ = true;
     try {
         cancel = Form_QueryUnload();
+        queryingUnload_ = false;
     } catch (...) {
+        queryingUnload_ = false;
         // A protected show ends only on the right password.
         cancel = Protected();
         if (cancel)

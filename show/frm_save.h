@@ -102,7 +102,8 @@ class FrmSave : public Form {
     int pictureStep_ = 0;
     bool loopStarted_ = false;
     bool loopRunning_ = false;
-    bool closing_ = false; // a close request has been let through
+    bool closing_ = false;        // a close request has been let through
+    bool queryingUnload_ = false; // a close request is being decided (the prompt is open)
     bool closed_ = false;
     bool embedded_ = false;
     bool acceptedEnd_ = false; // EndAccepted: the close request asks for no password

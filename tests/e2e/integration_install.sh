@@ -21,6 +21,7 @@ restore_manifest
 
 e2e_assert "program installed in lib/pelorix" test -x "$P/lib/pelorix/pelorix"
 e2e_assert "bin/pelorix links to it" test "$(readlink "$P/bin/pelorix")" = ../lib/pelorix/pelorix
+e2e_assert "the lock program beside it" test -x "$P/lib/pelorix/pelorix-lock"
 e2e_assert "bin link resolves" test "$(readlink -f "$P/bin/pelorix")" = "$(readlink -f "$P/lib/pelorix/pelorix")"
 for f in pelorix.jpg text1.jpg pic2.jpg text16.jpg PELORIX.ini; do
     e2e_assert "$f beside the program" test -s "$P/lib/pelorix/$f"

@@ -63,9 +63,15 @@ show_wait_exit() {
 # on the display; the show's own windows live off the display in the lock's child, which,
 # traced (PELORIX_SHOW_TRACE=1), says when it shows or hides one.
 
-# lock_shown TITLE / lock_hidden TITLE: how often the child showed / hid a window so titled.
-lock_shown() { grep -c "^pelorix: lock child shows '$1' at" "$WORK/pelorix.log" || true; }
-lock_hidden() { grep -c "^pelorix: lock child hides '$1' at" "$WORK/pelorix.log" || true; }
+# lock_current: the trace of the current child (a child that died said nothing more).
+lock_current() { awk '/^pelorix: lock child starts at/ { n = NR } { line[NR] = $0 }
+    END { for (i = n; i <= NR; ++i) if (i > 0) print line[i] }' "$WORK/pelorix.log"; }
+
+# lock_shown TITLE / lock_hidden TITLE: how often the current child showed / hid a window so
+# titled; lock_shown_all TITLE: how often any child showed one.
+lock_shown() { lock_current | grep -c "^pelorix: lock child shows '$1' at" || true; }
+lock_hidden() { lock_current | grep -c "^pelorix: lock child hides '$1' at" || true; }
+lock_shown_all() { grep -c "^pelorix: lock child shows '$1' at" "$WORK/pelorix.log" || true; }
 
 # lock_up TITLE: such a window is in the lock now.
 lock_up() { [ "$(lock_shown "$1")" -gt "$(lock_hidden "$1")" ]; }
@@ -123,3 +129,63 @@ show_wait_prompt() {
 
 # show_wait_prompt_gone: waits up to 5 s for the prompt to close.
 show_wait_prompt_gone() { lock_wait_down Password 5; }
+
+# show_logger_start: another client's focused window that logs every key, click and motion it
+# receives (the lock tests' client), proven to get keys before the show starts.
+show_logger_start() {
+    XCLIENT=$APP_SRC_DIR/../tests/lock/lock_x_client
+    [ -x "$XCLIENT" ] || e2e_fail "no $XCLIENT"
+    LOGGER_LOG=$WORK/logger.txt
+    : >"$LOGGER_LOG"
+    . "$SOURCE_DIR/tests/lock/lock_lib.sh"
+    lock_start_logger
+}
+# show_logger_got: what the logger received since the show started (must stay 0).
+show_logger_got() { lock_logger_got; }
+
+# show_wait_count TITLE COUNT [SECONDS]: waits until the lock's child has shown the window
+# COUNT times (a new child shows the show window again).
+show_wait_count() {
+    local limit=${3:-10}
+    for _ in $(seq $((limit * 50))); do
+        [ "$(lock_shown_all "$1")" -ge "$2" ] && return 0
+        sleep 0.02
+    done
+    echo "e2e: '$1' not shown $2 times within ${limit}s" >&2
+    return 1
+}
+
+# show_wake_to_prompt [SECONDS]: presses Shift (which types nothing) until the prompt is up;
+# prints the milliseconds it took.
+show_wake_to_prompt() {
+    local limit=${1:-10} t0
+    t0=$(date +%s%3N)
+    for _ in $(seq $((limit * 20))); do
+        xdotool key shift
+        if lock_up Password; then
+            echo $(($(date +%s%3N) - t0))
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "e2e: no prompt within ${limit}s" >&2
+    return 1
+}
+
+# show_unlock PASSWORD: brings the prompt if needed, types the password, and waits for the
+# program to end; STATUS is its exit status. A Return that fell into the prompt's fail delay
+# is given again.
+show_unlock() {
+    lock_up Password || show_wake_to_prompt 10 >/dev/null || return 1
+    show_wait_prompt 10 || return 1
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    for _ in 1 2 3; do
+        for _ in $(seq 30); do
+            show_alive "$PELORIX_PID" || break 2
+            sleep 0.05
+        done
+        lock_up Password && xdotool key Return
+    done
+    show_wait_exit "$PELORIX_PID" 10
+}

@@ -4,11 +4,12 @@
 //
 //   fake_child --lock-child=FD [--log=FILE] [--color=RRGGBB] [--unlock-key=CHAR]
 //              [--segv-key=CHAR] [--abort-key=CHAR] [--hang-key=CHAR] [--exit-key=CHAR]
-//              [--ignore-term] [--junk] [--no-hello]
+//              [--ignore-term] [--junk] [--no-hello] [--animate=FPS]
 //
 // The log gets one line per event ("start PID display=... platform=...", "frame MS",
 // "key KEYSYM [TEXT] MODS press|release MS", "motion X Y", "button N press|release",
-// "configure WxH", "term", "unlock"), times in ms of CLOCK_REALTIME.
+// "configure WxH", "done N" for each FrameDone, "term", "unlock"), times in ms of
+// CLOCK_REALTIME.
 #include "lock/channel.h"
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -53,6 +55,7 @@ struct Options {
     std::uint32_t color = 0x2060a0;
     char unlockKey = 0, segvKey = 0, abortKey = 0, hangKey = 0, exitKey = 0;
     bool ignoreTerm = false, junk = false, hello = true;
+    int animateFps = 0; // redraw the whole frame this often (0: only when configured)
 };
 
 char KeyOption(const char* value) {
@@ -84,6 +87,8 @@ Options Parse(int argc, char** argv) {
             o.hangKey = KeyOption(v);
         else if ((v = value("--exit-key=")))
             o.exitKey = KeyOption(v);
+        else if ((v = value("--animate=")))
+            o.animateFps = std::atoi(v);
         else if (a == "--ignore-term")
             o.ignoreTerm = true;
         else if (a == "--junk")
@@ -129,12 +134,13 @@ void SendJunk(int socket) {
     Send(socket, FrameReady{2147483600, 0, 2147483647, 10});
 }
 
-void Draw(std::uint32_t* pixels, const Configure& c, std::uint32_t color) {
+void Draw(std::uint32_t* pixels, const Configure& c, std::uint32_t color, int shift = 0) {
     const int words = c.stride / 4;
+    const int top = (c.height / 3 + shift) % c.height;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
-            const bool bar = y >= c.height / 3 && y < c.height / 3 + c.height / 10 &&
-                             x >= c.width / 4 && x < c.width * 3 / 4;
+            const bool bar =
+                y >= top && y < top + c.height / 10 && x >= c.width / 4 && x < c.width * 3 / 4;
             pixels[y * words + x] = bar ? 0xffffffffu : (0xff000000u | color);
         }
 }
@@ -162,8 +168,21 @@ int main(int argc, char** argv) {
 
     std::uint32_t* pixels = nullptr;
     std::size_t mapped = 0;
-    bool firstFrameLogged = false, hanging = false;
+    bool firstFrameLogged = false, hanging = false, inFlight = false;
+    Configure current{};
+    int frames = 0;
     for (;;) {
+        if (o.animateFps > 0 && pixels && !hanging) {
+            pollfd p{o.socket, POLLIN, 0};
+            if (::poll(&p, 1, 1000 / o.animateFps) == 0) {
+                if (!inFlight) {
+                    Draw(pixels, current, o.color, ++frames * 4);
+                    Send(o.socket, FrameReady{0, 0, current.width, current.height});
+                    inFlight = true;
+                }
+                continue;
+            }
+        }
         auto in = ReceiveFromGuard(o.socket, true);
         if (in.status == ReceiveStatus::Closed) {
             Log("closed");
@@ -186,10 +205,14 @@ int main(int argc, char** argv) {
             mapped = FrameBytes(*c);
             pixels = static_cast<std::uint32_t*>(
                 ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, in.fd.get(), 0));
+            current = *c;
             Draw(pixels, *c, o.color);
             Log("configure " + std::to_string(c->width) + "x" + std::to_string(c->height));
             Send(o.socket, FrameReady{0, 0, c->width, c->height});
+            inFlight = true;
         } else if (std::holds_alternative<FrameDone>(m)) {
+            inFlight = false;
+            Log("done " + std::to_string(frames));
             if (!firstFrameLogged)
                 Log("frame " + std::to_string(NowMs()));
             firstFrameLogged = true;

@@ -43,6 +43,30 @@ xdotool key u
 lock_wait_gone "$GUARD_PID" 10
 e2e_assert "Unlock ends the guard with 0" [ "$E2E_RC" = 0 ]
 
+# A server without shared memory: the frame goes in requests, and the child still hears that
+# each frame was copied (its first "frame" line comes only after FrameDone).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -extension MIT-SHM \
+    3>"$WORK/noshm.display" >"$WORK/noshm.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do
+    n=$(head -n1 "$WORK/noshm.display" 2>/dev/null || true)
+    [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+export DISPLAY=:$n
+e2e_assert "this server has no MIT-SHM" bash -c "! xdpyinfo | grep -q MIT-SHM"
+lock_start --unlock-key=u --animate=30
+lock_wait_for "$CHILD_LOG" '^frame ' 10
+e2e_shot "$WORK/noshm.png"
+e2e_assert "without MIT-SHM the frame is on the screen" \
+    [ "$(($(lock_pixels "$WORK/noshm.png" '#2060a0') + $(lock_pixels "$WORK/noshm.png" '#ffffff')))" = $((1024 * 768)) ]
+e2e_assert "without MIT-SHM keys reach the child" lock_key_reaches_child a
+e2e_assert "without MIT-SHM each animated frame is copied and answered" \
+    lock_wait_for "$CHILD_LOG" '^done 30$' 10
+xdotool key u
+lock_wait_gone "$GUARD_PID" 10
+e2e_assert "Unlock ends the guard with 0" [ "$E2E_RC" = 0 ]
+
 # A screen whose size changes at run time: Xorg with the dummy driver.
 [ -x /usr/lib/xorg/modules/drivers/dummy_drv.so ] || [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
     e2e_fail "no Xorg dummy driver (scripts/install-deps.sh installs it)"

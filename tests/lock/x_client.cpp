@@ -2,9 +2,12 @@
 // user's keys, or one that attacks the lock's cover and measures how long the cover stays down.
 //
 //   lock_x_client log FILE            a focused window (magenta) that appends every key, click
-//                                     and motion it receives to FILE; prints "ready"
+//                                     and motion it receives to FILE ("key CODE MS", ...);
+//                                     prints "ready"
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
+//   lock_x_client race                waits for a viewable cover, then asks for the keyboard
+//                                     at once; prints "grab refused" or "grab taken"
 //   lock_x_client ATTACK              ATTACK on the cover (the root's child named "Pelorix lock"):
 //                                     unmap, move, resize, lower, destroy, reparent, shape, kill;
 //                                     prints "restored_ms N" once the cover is on top again,
@@ -30,6 +33,13 @@ template <typename T> Reply<T> Take(T* r) {
 
 xcb_connection_t* c;
 xcb_screen_t* screen;
+
+// Wall-clock ms, to set beside the other programs' logs.
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string Name(xcb_window_t w) {
     auto r = Take(xcb_get_property_reply(
@@ -101,19 +111,22 @@ void LogInput(xcb_window_t window, FILE* out, Clock::time_point until) {
         }
         switch (e->response_type & 0x7f) {
         case XCB_KEY_PRESS:
-            std::fprintf(out, "key %u\n", reinterpret_cast<xcb_key_press_event_t*>(e)->detail);
+            std::fprintf(out, "key %u %lld\n", reinterpret_cast<xcb_key_press_event_t*>(e)->detail,
+                         NowMs());
             break;
         case XCB_KEY_RELEASE:
-            std::fprintf(out, "keyup %u\n", reinterpret_cast<xcb_key_press_event_t*>(e)->detail);
+            std::fprintf(out, "keyup %u %lld\n",
+                         reinterpret_cast<xcb_key_press_event_t*>(e)->detail, NowMs());
             break;
         case XCB_BUTTON_PRESS:
-            std::fprintf(out, "click %u\n", reinterpret_cast<xcb_button_press_event_t*>(e)->detail);
+            std::fprintf(out, "click %u %lld\n",
+                         reinterpret_cast<xcb_button_press_event_t*>(e)->detail, NowMs());
             break;
         case XCB_BUTTON_RELEASE:
-            std::fprintf(out, "clickup\n");
+            std::fprintf(out, "clickup %lld\n", NowMs());
             break;
         case XCB_MOTION_NOTIFY:
-            std::fprintf(out, "motion\n");
+            std::fprintf(out, "motion %lld\n", NowMs());
             break;
         case XCB_MAP_NOTIFY:
         case XCB_FOCUS_OUT:
@@ -126,8 +139,26 @@ void LogInput(xcb_window_t window, FILE* out, Clock::time_point until) {
     }
 }
 
+// A property this client puts on the cover before it attacks: a cover without it is a new
+// window, even if the server gave it the old one's id (a client that connects again after
+// a kill gets the same id base).
+xcb_atom_t MarkAtom() {
+    auto r = Take(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "LOCK_TEST_MK"), nullptr));
+    return r ? r->atom : XCB_NONE;
+}
+
+bool Marked(xcb_window_t w, xcb_atom_t mark) {
+    auto r = Take(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, mark, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    return r && r->type == XCB_ATOM_CARDINAL;
+}
+
 int Attack(const std::string& attack) {
     const xcb_window_t cover = FindCover();
+    const xcb_atom_t mark = MarkAtom();
+    const std::uint32_t one = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, cover, mark, XCB_ATOM_CARDINAL, 32, 1, &one);
+    Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     const auto start = Clock::now();
     if (attack == "unmap") {
         xcb_unmap_window(c, cover);
@@ -160,7 +191,7 @@ int Attack(const std::string& attack) {
     const bool replaced = attack == "destroy" || attack == "kill";
     while (Clock::now() - start < std::chrono::seconds(3)) {
         const xcb_window_t now = CoverOnTop();
-        if (now && (!replaced || now != cover)) {
+        if (now && (!replaced || !Marked(now, mark))) {
             const double ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             std::printf("restored_ms %.2f\n", ms);
@@ -217,6 +248,31 @@ int main(int argc, char** argv) {
             LogInput(w, stdout, Clock::now() + period);
         }
         return 0;
+    }
+    if (command == "race") {
+        // As fast as the server answers: any gap between the cover and the grab shows.
+        for (;;) {
+            auto tree = Take(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
+            const int n = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+            const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+            bool covered = false;
+            for (int i = 0; i < n && !covered; ++i) {
+                auto a = Take(xcb_get_window_attributes_reply(
+                    c, xcb_get_window_attributes(c, children[i]), nullptr));
+                covered = a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                          Name(children[i]) == "Pelorix lock";
+            }
+            if (!covered)
+                continue;
+            auto grab = Take(
+                xcb_grab_keyboard_reply(c,
+                                        xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                        nullptr));
+            std::printf(grab && grab->status == XCB_GRAB_STATUS_SUCCESS ? "grab taken\n"
+                                                                        : "grab refused\n");
+            return 0;
+        }
     }
     return Attack(command);
 }

@@ -260,6 +260,24 @@ class LockChildTest : public QObject {
         QCOMPARE(guard.pixel(250, 170), QColor(Qt::cyan).rgb());
     }
 
+    // No window manager draws frames inside the lock: a dialog gets a title bar of ours, and
+    // its place is black again when it goes.
+    void dialogsGetATitleBar() {
+        FakeGuard guard;
+        LockChild child(guard.start(320, 240));
+        QDialog box;
+        box.setWindowTitle(QStringLiteral("Box"));
+        box.setGeometry(50, 60, 120, 40);
+        box.show();
+        guard.settle();
+        QCOMPARE(guard.pixel(150, 45), 0xff000080u); // the bar, above the dialog
+        QCOMPARE(guard.pixel(49, 80), 0xff404040u);  // its border
+        QCOMPARE(guard.pixel(150, 35), Black);
+        box.hide();
+        guard.settle();
+        QCOMPARE(guard.pixel(150, 45), Black);
+    }
+
     // A new frame of another size: all of it drawn again, and the windows that covered the
     // screen cover the new one.
     void followsANewFrameSize() {

@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "show/frm_get_pwd.h"
 #include "show/frm_save.h"
+#include "show/input_grab.h"
 #include "show_fixture.h"
 #include "startup/globals.h"
 #include "startup/password_record.h"
@@ -50,6 +51,48 @@ class ShowCloseTest : public QObject {
     void cleanup() {
         FrmGetPwd::setTimeoutMs(15000);
         SetCursorPosHook([](QPoint) {});
+        InputGrab::SetHeldByGuard(false);
+    }
+
+    // A key before the show's loop began opens the prompt at once; the loop waits for the
+    // answer instead of running (and spinning on a close it cannot have) inside the prompt,
+    // and after a Cancel the show goes on.
+    void keyBeforeTheLoopBegan() {
+        pwdEnabled = QStringLiteral("True");
+        InputGrab::SetHeldByGuard(true); // no display grab to wait for here
+        FrmSave save;
+        save.show();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(&save, &key);
+        int ticksWithPrompt = 0;
+        int stepDuringPrompt = -1;
+        bool cancelled = false;
+        bool ended = false;
+        // The show's loop runs nested in whatever handles events: the checks run from a timer.
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            if (FrmGetPwd* prompt = OpenPrompt(save)) {
+                stepDuringPrompt = std::max(stepDuringPrompt, save.pictureStep());
+                // Events are handled while the prompt waits; after a while it is cancelled.
+                if (++ticksWithPrompt == 15 && !cancelled) {
+                    cancelled = true;
+                    prompt->cmdCancel()->click();
+                }
+                return;
+            }
+            // The show goes on after the Cancel: once a step has begun, it is ended.
+            if (cancelled && !ended && save.pictureStep() >= 1) {
+                ended = true;
+                save.EndAccepted();
+            }
+        });
+        answerer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!save.isVisible(), 10000);
+        answerer.stop();
+        QVERIFY(ticksWithPrompt >= 15);
+        QCOMPARE(stepDuringPrompt, 0);
+        QVERIFY(ended);
     }
 
     void closeRequest_data() {
