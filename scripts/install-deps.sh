@@ -6,6 +6,10 @@ mode=${1:-test}
 pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
 # The lock's guard: plain xcb with its extensions and the keymap library.
 pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+# Its Wayland side: libwayland-client, the scanner and the protocols it generates code from.
+pkgs+=(libwayland-dev wayland-protocols libxkbcommon-dev)
+# Qt's Wayland platform, for the program's windows on a Wayland desktop without Xwayland.
+pkgs+=(qt6-wayland)
 if [ "$mode" = test ]; then
   # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
   # the X screen saver that the desktop tests start the show from.
@@ -13,15 +17,23 @@ if [ "$mode" = test ]; then
          xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
   # An X server whose screen changes size at run time, for the lock's screen tests.
   pkgs+=(xserver-xorg-core xserver-xorg-video-dummy)
+  # Wayland compositors for the lock's Wayland tests (sway offers the input inhibitor, weston
+  # no lock at all), keys through a virtual keyboard, screenshots.
+  pkgs+=(weston wtype grim)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing missing packages: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Compositors refuse to run as root: tests run as root start them as this unprivileged user.
+if [ "$mode" = test ] && [ "$(id -u)" -eq 0 ] && ! id -u pelorix-e2e >/dev/null 2>&1; then
+  useradd --system --no-create-home --shell /usr/sbin/nologin --user-group pelorix-e2e
+fi
