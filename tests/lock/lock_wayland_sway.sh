@@ -137,10 +137,8 @@ e2e_assert "nor did the intruder" test "$(wl_count "$SESSION/intruder.log" '^(cl
 # SIGKILL of the child: the session stays locked, the bindings stay dead, a new child comes.
 CHILD=$(pgrep -P "$PELORIX_PID" -x pelorix | head -n1)
 [ -n "$CHILD" ] || e2e_fail "no child of the guard"
-SHOWS=$(lock_shown "Pelorix ScreenSaver")
+STARTS=$(wl_count "$WORK/pelorix.log" '^pelorix: lock child starts at')
 FRAMES=$(wl_count "$WORK/pelorix.log" '^pelorix: first transition frame')
-PROMPTS=$(lock_shown Password)
-HIDDEN=$(lock_hidden Password)
 kill -KILL "$CHILD"
 key -k F9
 key -M logo 1 -m logo
@@ -154,26 +152,29 @@ e2e_assert "after the kill the logger received no key" test "$(wl_count "$LOGGER
 e2e_assert "after the kill nothing of the desktop shows" \
     test "$(wl_pixels "$WORK/killed.png" '#ff00ff')" = 0 -a "$(wl_pixels "$WORK/killed.png" '#00ff00')" = 0
 e2e_assert "the guard still runs" kill -0 "$PELORIX_PID"
-for _ in $(seq 100); do [ "$(lock_shown "Pelorix ScreenSaver")" -gt "$SHOWS" ] && break; sleep 0.1; done
-e2e_assert "a new child plays the show" test "$(lock_shown "Pelorix ScreenSaver")" -gt "$SHOWS"
+# The trace's counts (lock_shown, lock_up) are the current child's from here on.
+new_child_shows() {
+    [ "$(wl_count "$WORK/pelorix.log" '^pelorix: lock child starts at')" -gt "$STARTS" ] &&
+        lock_up "Pelorix ScreenSaver"
+}
+for _ in $(seq 100); do new_child_shows && break; sleep 0.1; done
+e2e_assert "a new child plays the show" new_child_shows
 NEW_CHILD=$(pgrep -P "$PELORIX_PID" -x pelorix | head -n1)
 e2e_assert "it is another process" test -n "$NEW_CHILD" -a "$NEW_CHILD" != "$CHILD"
 
 # The right password ends the show and the lock.
 # The keys typed since the kill went to the new child: it either opened its prompt (with some
 # of them in its box) or plays on. Cancel such a prompt, then open a fresh one with one key.
-new_prompt_up() { [ $(($(lock_shown Password) - PROMPTS)) -gt $(($(lock_hidden Password) - HIDDEN)) ]; }
-no_new_prompt() { ! new_prompt_up; }
 new_frames() { [ "$(wl_count "$WORK/pelorix.log" '^pelorix: first transition frame')" -gt "$FRAMES" ]; }
-for _ in $(seq 200); do new_prompt_up || new_frames && break; sleep 0.1; done
-if new_prompt_up; then
+for _ in $(seq 200); do lock_up Password || new_frames && break; sleep 0.1; done
+if lock_up Password; then
     key -k Escape
-    for _ in $(seq 100); do new_prompt_up || break; sleep 0.1; done
+    for _ in $(seq 100); do lock_up Password || break; sleep 0.1; done
 fi
-e2e_assert "no prompt of the new child is up" no_new_prompt
+e2e_assert "no prompt of the new child is up" lock_down Password
 key -k space
-for _ in $(seq 100); do new_prompt_up && break; sleep 0.1; done
-e2e_assert "a key brings the new child's prompt" new_prompt_up
+for _ in $(seq 100); do lock_up Password && break; sleep 0.1; done
+e2e_assert "a key brings the new child's prompt" lock_up Password
 show_wait_prompt_wl 10 || e2e_fail "the new child's prompt is not on the output"
 key 'Sesame 42'
 key -k Return
