@@ -46,7 +46,7 @@ for _ in $(seq 1 150); do
 done
 show_view || { tail -20 "$WORK/sway.log" >&2; e2e_fail "swayidle started no show within 15 s"; }
 through_xwayland() {
-    grep -A40 '"name": "Pelorix ScreenSaver"' "$WORK/tree.json" | grep -q '"shell": "xwayland"'
+    [ "$(grep -A40 '"name": "Pelorix ScreenSaver"' "$WORK/tree.json" | grep -c '"shell": "xwayland"')" -gt 0 ]
 }
 e2e_assert "swayidle started the show on idle, through Xwayland" through_xwayland
 PID=$(integ_pids_of "$APP/pelorix")

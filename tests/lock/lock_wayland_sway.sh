@@ -26,9 +26,19 @@ focused_workspace() {
         awk '/"name":/ { gsub(/[",]/, "", $2); name = $2 } /"focused": true/ { print name }'
 }
 windows() { wl_user swaymsg -r -t get_tree | grep -c '"app_id": "' || true; }
-has_window() { wl_user swaymsg -r -t get_tree | grep -q "\"app_id\": \"$1\""; }
+# (Whole outputs into grep: with pipefail a grep -q that stops reading early fails the pipe.)
+has_window() { [ "$(wl_user swaymsg -r -t get_tree | grep -c "\"app_id\": \"$1\"")" -gt 0 ]; }
 no_window() { ! has_window "$1"; }
 key() { wl_user wtype "$@"; }
+
+# The seat has no keyboard of its own (WLR_LIBINPUT_NO_DEVICES): one virtual keyboard that
+# types nothing stays for the whole test, so that each wtype's keys come while the clients
+# already listen to the seat's keyboard (else a wtype that is quick enough types before the
+# clients have asked for a keyboard at all, and its keys reach nobody).
+wl_spawn "$SESSION/keyboard.out" wtype -s 86400000 -k F24
+keyboards() { wl_user swaymsg -r -t get_inputs | grep -c '"type": "keyboard"' || true; }
+for _ in $(seq 50); do [ "$(keyboards)" -gt 0 ] && break; sleep 0.1; done
+[ "$(keyboards)" -gt 0 ] || e2e_fail "no keyboard on the seat"
 
 # The desktop before the lock: another client's window (magenta) on workspace 2 that gets keys,
 # and bindings that work.
@@ -172,6 +182,10 @@ if lock_up Password; then
     for _ in $(seq 100); do lock_up Password || break; sleep 0.1; done
 fi
 e2e_assert "no prompt of the new child is up" lock_down Password
+# The key once the show's loop runs again: a key in the moment between a Cancel and the loop's
+# start is another case (reported apart), not the lock's.
+loop_runs() { [ "$(lock_current | grep -c '^pelorix: step ')" -gt 0 ]; }
+for _ in $(seq 100); do loop_runs && break; sleep 0.1; done
 key -k space
 for _ in $(seq 100); do lock_up Password && break; sleep 0.1; done
 e2e_assert "a key brings the new child's prompt" lock_up Password

@@ -141,7 +141,7 @@ CONF
     fi
     export WAYLAND_DISPLAY=$sock SWAYSOCK
     for _ in $(seq 50); do
-        wl_user swaymsg -t get_outputs 2>/dev/null | grep -q HEADLESS-1 && return 0
+        [ "$(wl_user swaymsg -t get_outputs 2>/dev/null | grep -c HEADLESS-1)" -gt 0 ] && return 0
         sleep 0.1
     done
     e2e_fail "sway has no output"
@@ -177,7 +177,9 @@ wl_pixels() {
 
 # wl_pixel_is SHOT X Y PATTERN: the pixel's colour name matches.
 wl_pixel_is() {
-    convert "$1" -format "%[pixel:p{$2,$3}]" info: | grep -qiE "$4"
+    local colour
+    colour=$(convert "$1" -format "%[pixel:p{$2,$3}]" info:)
+    grep -qiE "$4" <<<"$colour"
 }
 
 # wl_wait_line FILE PATTERN [SECONDS]
