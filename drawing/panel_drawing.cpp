@@ -1,6 +1,6 @@
 #include "drawing/panel_drawing.h"
 
-#include "platform/runtime_error.h"
+#include "platform/core/runtime_error.h"
 #include "platform/screen.h"
 
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "fx_image.h"
 
-#include "imagecontrol/effect.h"
+#include "imagecontrol/effects/effect.h"
 #include "imagecontrol/picture_loader.h"
-#include "platform/events.h"
+#include "platform/core/events.h"
+#include "platform/core/traps.h"
 #include "platform/form.h"
-#include "platform/traps.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -102,11 +102,24 @@ void FXImage::setPictureFile(const QString& path) {
         pictureFile_.clear();
         picture_ = QImage();
         clearAtOnce();
+        // A hidden, empty control needs no frame until it is next shown; at the size of a
+        // photo on a large screen that is tens of megabytes.
+        if (isHidden())
+            frame_ = QImage();
         return;
     }
     pictureFile_ = path;
     // A running transition keeps its own reference to the picture it draws.
     picture_ = LoadControlPicture(path, size());
+}
+
+void FXImage::setPicture(const QImage& picture) {
+    if (picture.isNull()) {
+        setPictureFile(QString());
+        return;
+    }
+    pictureFile_.clear();
+    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void FXImage::setVisibleProperty(bool visible) {
@@ -211,7 +224,8 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
             } while (stillOurs() && next - clock.nsecsElapsed() >= MinWaitNs);
         }
     } catch (...) {
-        // A failed frame must not reach the show: the transition simply ends.
+        // A failed frame must not reach the show: the transition simply ends, leaving a trace.
+        LogSwallowedError(std::source_location::current());
     }
     if (!self)
         return;

@@ -23,11 +23,15 @@ class FXImage : public QWidget {
     ~FXImage() override;
 
     // Picture file: a full path loads the picture (a missing or unusable file leaves the
-    // control empty, never an error); "" releases it and empties the control at once. A picture
-    // loaded into a visible control is not drawn until the next showing (Visible true, even
+    // control empty, never an error); "" releases it and empties the control at once. A hidden
+    // control also releases its frame buffer then (frameBuffer() is null until it is shown). A
+    // picture loaded into a visible control is not drawn until the next showing (Visible true, even
     // when already visible, or Refresh with the exit switches off).
     void setPictureFile(const QString& path);
     QString pictureFile() const { return pictureFile_; }
+    // A picture decoded elsewhere (a photo, already at the control's size) in place of a
+    // file, drawn as a loaded file would be; a null image empties the control as "" does.
+    void setPicture(const QImage& picture);
     bool hasPicture() const { return !picture_.isNull(); }
 
     // The kit's Visible: true with the effect and entry switches on plays the entry effect;

@@ -1,6 +1,6 @@
 #include "picture_loader.h"
 
-#include "imagecontrol/jpeg_frame.h"
+#include "photos/jpeg_frame.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,19 +13,6 @@
 namespace pelorix {
 
 namespace {
-
-// Qt's JPEG reader fills a cut-off file with grey and reports success, so a file counts as
-// whole only if its end-of-image marker lies in its last bytes (some writers pad after it).
-constexpr qint64 EndMarkerWindow = 1024;
-
-bool HasEndMarker(QFile& file) {
-    const qint64 size = file.size();
-    const qint64 from = size > EndMarkerWindow ? size - EndMarkerWindow : 0;
-    if (!file.seek(from))
-        return false;
-    const QByteArray tail = file.read(size - from);
-    return tail.contains(QByteArrayLiteral("\xFF\xD9")) && file.seek(0);
-}
 
 // The decoding of a file whose header passes costs at most the control's picture, a few rows
 // of the file's width and, for a multi-scan file, its coefficient buffer.
@@ -85,7 +72,7 @@ QImage LoadControlPicture(const QString& path, QSize controlSize) {
         return {};
     try {
         QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly) || !HasEndMarker(file))
+        if (!file.open(QIODevice::ReadOnly) || !JpegHasEndMarker(file))
             return {};
         QImage picture = Decode(file, controlSize);
         if (picture.format() != QImage::Format_ARGB32_Premultiplied)

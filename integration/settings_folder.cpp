@@ -28,11 +28,19 @@ bool Writable(const QString& folder) {
     return !QFileInfo::exists(file) || ::access(QFile::encodeName(file).constData(), W_OK) == 0;
 }
 
+// Nothing writes under /usr while programs run (the file system standard keeps it read-only
+// and shared): a program installed there is a system-wide one even for root, who could write
+// the folder, so root's settings and password hash never replace the default every user's
+// first start copies.
+bool InstalledUnderUsr(const QString& folder) {
+    return folder.startsWith(QLatin1String("/usr/"));
+}
+
 } // namespace
 
 QString SettingsFolder(const QString& programFolder) {
     const QString program = WithSlash(programFolder);
-    if (Writable(program))
+    if (Writable(program) && !InstalledUnderUsr(program))
         return program;
 
     // $XDG_CONFIG_HOME, or ~/.config when it is unset or not an absolute path.

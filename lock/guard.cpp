@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
@@ -18,6 +19,8 @@ constexpr auto GrabRetryInterval = 75ms;
 constexpr auto NoticeDelay = 2s;
 // A flooding child cannot starve the display: at most this many packets per pass.
 constexpr int PacketsPerPass = 64;
+// Messages kept for a child that reads slowly (a flood of keys, a long frame).
+constexpr std::size_t MaxOutbox = 65536;
 
 void ArmTimer(int timerFd, TimePoint when) {
     const auto ns =
@@ -86,7 +89,8 @@ std::optional<int> Guard::Step(int maxWaitMs) {
         fds.push_back({fd, POLLIN, 0});
     const bool pollChild = child_ && childSocketOpen_;
     if (pollChild)
-        fds.push_back({child_->Socket(), POLLIN, 0});
+        fds.push_back(
+            {child_->Socket(), static_cast<short>(POLLIN | (outbox_.empty() ? 0 : POLLOUT)), 0});
     fds.push_back({signalFd_, POLLIN, 0});
     fds.push_back({timerFd_, POLLIN, 0});
     ArmTimer(timerFd_, NextDeadline(now));
@@ -97,8 +101,10 @@ std::optional<int> Guard::Step(int maxWaitMs) {
     std::uint64_t expirations;
     [[maybe_unused]] const ssize_t n = ::read(timerFd_, &expirations, sizeof expirations);
     ReadSignals(now);
-    if (state_ != State::Done && pollChild && child_ && childSocketOpen_)
+    if (state_ != State::Done && pollChild && child_ && childSocketOpen_) {
+        FlushOutbox();
         ReadChild(now, false);
+    }
     if (state_ != State::Done)
         OnTimer(now);
     if (state_ == State::Done)
@@ -148,7 +154,7 @@ void Guard::OnTimer(TimePoint now) {
         if (watch_->Hung(now))
             ChildGone(now, "it stopped answering");
         else if (const auto seq = watch_->PingDue(now))
-            Send(child_->Socket(), Ping{*seq});
+            ToChild(Ping{*seq});
     }
     if ((state_ == State::Unlocking || state_ == State::Ending) && now >= exitDeadline_) {
         child_.reset(); // killed and reaped
@@ -231,6 +237,7 @@ void Guard::StartChild(TimePoint now) {
         return;
     }
     childSocketOpen_ = true;
+    outbox_.clear();
     watch_.emplace(now);
     backend_.SetFrame(frame_.get());
     SendFrame();
@@ -238,7 +245,7 @@ void Guard::StartChild(TimePoint now) {
 
 void Guard::SendFrame() {
     frameDoneOwed_ = false;
-    Send(child_->Socket(), frame_->Describe(), frame_->Fd());
+    ToChild(frame_->Describe(), frame_->Fd());
 }
 
 void Guard::ChildGone(TimePoint now, std::string why) {
@@ -247,6 +254,7 @@ void Guard::ChildGone(TimePoint now, std::string why) {
         why += " (" + DescribeWaitStatus(child_->Kill()) + ")";
     child_.reset();
     childSocketOpen_ = false;
+    outbox_.clear();
     watch_.reset();
     backend_.SetFrame(nullptr);
     frame_.reset();
@@ -272,9 +280,38 @@ void Guard::Finish(int status) {
     state_ = State::Done;
 }
 
+void Guard::ToChild(const GuardMessage& message, int passFd) {
+    if (!child_ || !childSocketOpen_)
+        return;
+    if (outbox_.empty() && Send(child_->Socket(), message, passFd) != SendResult::WouldBlock)
+        return; // sent, or the channel failed (its end shows as EOF on reading)
+    // The child reads slower than input comes: keep it, in order, for when it reads again.
+    // Of pointer positions only the newest matters.
+    if (std::holds_alternative<Motion>(message) && !outbox_.empty() &&
+        std::holds_alternative<Motion>(outbox_.back().message)) {
+        outbox_.back().message = message;
+        return;
+    }
+    // A child that reads nothing for long is hung and will be replaced; until then the
+    // backlog stays bounded.
+    if (outbox_.size() >= MaxOutbox)
+        return;
+    Outgoing out{message, UniqueFd(passFd >= 0 ? ::fcntl(passFd, F_DUPFD_CLOEXEC, 0) : -1)};
+    outbox_.push_back(std::move(out));
+}
+
+void Guard::FlushOutbox() {
+    while (!outbox_.empty() && child_ && childSocketOpen_) {
+        Outgoing& out = outbox_.front();
+        if (Send(child_->Socket(), out.message, out.fd.get()) == SendResult::WouldBlock)
+            return;
+        outbox_.pop_front();
+    }
+}
+
 void Guard::OnInput(const GuardMessage& input) {
     if (state_ == State::Running && child_ && childSocketOpen_)
-        Send(child_->Socket(), input);
+        ToChild(input);
 }
 
 void Guard::OnFrameSizeChanged(FrameSize) {
@@ -291,7 +328,7 @@ void Guard::OnFrameSizeChanged(FrameSize) {
 
 void Guard::OnFrameCopied() {
     if (frameDoneOwed_ && child_ && childSocketOpen_)
-        Send(child_->Socket(), FrameDone{});
+        ToChild(FrameDone{});
     frameDoneOwed_ = false;
 }
 

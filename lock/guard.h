@@ -8,6 +8,7 @@
 #include "lock/shared_frame.h"
 #include "lock/supervision.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class Guard : private BackendListener {
     void OnFrameCopied() override;
 
     void UpdateGrab(TimePoint now);
+    // Sends to the child, keeping in order what its full socket cannot take now.
+    void ToChild(const GuardMessage& message, int passFd = -1);
+    void FlushOutbox();
     void StartChild(TimePoint now);
     void ChildGone(TimePoint now, std::string why);
     // `all`: to the end, for a child that has ended.
@@ -68,6 +72,11 @@ class Guard : private BackendListener {
     TimePoint nextGrabRetry_;
     std::optional<ChildProcess> child_;
     bool childSocketOpen_ = false;
+    struct Outgoing {
+        GuardMessage message;
+        UniqueFd fd;
+    };
+    std::deque<Outgoing> outbox_;
     std::optional<ChildWatch> watch_;
     std::unique_ptr<SharedFrame> frame_;
     bool frameDoneOwed_ = false;

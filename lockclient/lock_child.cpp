@@ -1,7 +1,7 @@
 #include "lockclient/lock_child.h"
 
+#include "platform/core/traps.h"
 #include "platform/screen.h"
-#include "platform/traps.h"
 #include "show/input_grab.h"
 #include "show/show_protection.h"
 
@@ -71,6 +71,16 @@ bool UseOffscreenScreen(QSize size) {
     return true;
 }
 
+// The off-screen platform says on every dialog that it cannot raise windows or grab input;
+// inside the lock nothing is to be raised or grabbed, so those notes are dropped.
+QtMessageHandler passOn = nullptr;
+void WithoutPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (passOn)
+        passOn(type, context, text);
+}
+
 } // namespace
 
 std::optional<ChildStart> PrepareLockChild(int channel) {
@@ -116,6 +126,8 @@ std::optional<ChildStart> PrepareLockChild(int channel) {
                 Fail("no off-screen platform");
                 return std::nullopt;
             }
+            if (!passOn)
+                passOn = qInstallMessageHandler(WithoutPlatformNotes);
             return start;
         }
     }

@@ -1,6 +1,6 @@
 #include "form.h"
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 #include "screen.h"
 
 #include <QApplication>
@@ -29,16 +29,25 @@ int KeyCodeOf(const QKeyEvent& event) {
         return key;
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    default: return 256 + (key & 0xffff);
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    default:
+        return 256 + (key & 0xffff);
     }
 }
 
@@ -90,8 +99,12 @@ int Form::scaleHeight() const {
     return scaleMode_ == ScaleTwips ? height() * TwipsPerPixelY() : height();
 }
 
-int Form::widthTwips() const { return frameGeometry().width() * TwipsPerPixelX(); }
-int Form::heightTwips() const { return frameGeometry().height() * TwipsPerPixelY(); }
+int Form::widthTwips() const {
+    return frameGeometry().width() * TwipsPerPixelX();
+}
+int Form::heightTwips() const {
+    return frameGeometry().height() * TwipsPerPixelY();
+}
 void Form::resizeTwips(int w, int h) {
     // Outer size in twips; before the window is shown the frame is not known, so the
     // outer size is taken as the inner one.
@@ -124,7 +137,8 @@ void Form::line(int x1, int y1, int x2, int y2, QRgb color, bool box) {
         if (box) {
             p.setPen(QPen(c, 0));
             p.drawRect(QRect(QPoint(std::min(px1, px2), std::min(py1, py2)),
-                             QPoint(std::max(px1, px2), std::max(py1, py2))).normalized()
+                             QPoint(std::max(px1, px2), std::max(py1, py2)))
+                           .normalized()
                            .adjusted(0, 0, -1, -1));
         } else if (py1 == py2) {
             if (px1 != px2)
@@ -146,17 +160,23 @@ void Form::line(int x1, int y1, int x2, int y2, QRgb color, bool box) {
     update();
 }
 
-void Form::showModal() { exec(); }
+void Form::showModal() {
+    exec();
+}
 
-bool Form::previewKeyDown(int, int) { return false; }
-bool Form::previewKeyUp(int, int) { return false; }
+bool Form::previewKeyDown(int, int) {
+    return false;
+}
+bool Form::previewKeyUp(int, int) {
+    return false;
+}
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
     if (keyPreview_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* widget = qobject_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
-        const bool ours = widget && widget->window() == this &&
-                          (widget == focus || (!focus && widget == this));
+        const bool ours =
+            widget && widget->window() == this && (widget == focus || (!focus && widget == this));
         if (ours) {
             auto* key = static_cast<QKeyEvent*>(event);
             const int code = KeyCodeOf(*key);
@@ -176,7 +196,10 @@ void Form::paintEvent(QPaintEvent*) {
 }
 
 void Form::resizeEvent(QResizeEvent* event) {
-    ensureLayer();
+    // Only a layer that holds drawings grows with the form: the saver window, which draws
+    // none, would otherwise carry a screen-sized buffer (32 MB at 3840 x 2160).
+    if (!layer_.isNull())
+        ensureLayer();
     QDialog::resizeEvent(event);
 }
 

@@ -1,6 +1,6 @@
 #include "single_instance.h"
 
-#include "traps.h"
+#include "platform/core/traps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +24,8 @@ namespace {
 constexpr int AnswerTimeoutMs = 5000;
 // A start that lost the race for the lock may find the winner not yet listening.
 constexpr int ConnectTimeoutMs = 3000;
+// How often a start tries again when the first instance went away without an answer.
+constexpr int MaxReconnects = 3;
 constexpr qsizetype MaxRequest = 4096;
 constexpr int WindowGraceMs = 2000;
 constexpr int WindowPollMs = 50;
@@ -255,8 +257,18 @@ bool SingleInstance::activateRunning(const QString& caption) {
         if (answer.contains('\n'))
             finish();
     }));
+    int reconnects = MaxReconnects;
     QObject::connect(&socket, &QLocalSocket::disconnected, &loop, guarded([&] {
         answer += socket.readAll();
+        // Gone without an answer while the lock is still held: the first instance has turned
+        // into the screen lock, whose show answers once it listens.
+        if (!answer.contains('\n') && reconnects-- > 0 && LockHeld(lockPath)) {
+            connected = false;
+            answer.clear();
+            deadline.start(ConnectTimeoutMs);
+            retry.start(50);
+            return;
+        }
         finish();
     }));
     deadline.start(ConnectTimeoutMs);

@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the show need, only those missing.
-# Usage: scripts/install-deps.sh [run|test]   (test adds the end-to-end tools)
+# Usage: scripts/install-deps.sh [run|deb|test]
+#   run: the build; deb: also what builds the Debian package; test: also the end-to-end tools
 set -euo pipefail
 mode=${1:-test}
-pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev)
+case "$mode" in
+  run | deb | test) ;;
+  *) echo "usage: $0 [run|deb|test]" >&2; exit 2 ;;
+esac
+# python3 runs the layer check, which a default configure (BUILD_TESTING on) sets up.
+# qt6-image-formats-plugins: WebP, TIFF and more for the show of the user's own photos.
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3
+      qt6-image-formats-plugins)
 # The lock's guard: plain xcb with its extensions and the keymap library.
 pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
 # Its Wayland side: libwayland-client, the scanner and the protocols it generates code from.
 pkgs+=(libwayland-dev wayland-protocols libxkbcommon-dev)
 # Qt's Wayland platform, for the program's windows on a Wayland desktop without Xwayland.
 pkgs+=(qt6-wayland)
+if [ "$mode" = deb ] || [ "$mode" = test ]; then
+  # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
+  pkgs+=(dpkg-dev file)
+fi
 if [ "$mode" = test ]; then
   # A private X server driven by real keys and pointer, screenshots, and the idle daemons and
-  # the X screen saver that the desktop tests start the show from.
+  # the X screen saver that the desktop tests start the show from; lintian checks the package.
   pkgs+=(xvfb xdotool x11-utils x11-xserver-utils imagemagick xauth openssl util-linux
-         xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils)
+         xss-lock xautolock swayidle sway xwayland xscreensaver man-db desktop-file-utils
+         lintian libimage-exiftool-perl)
   # An X server whose screen changes size at run time, for the lock's screen tests.
   pkgs+=(xserver-xorg-core xserver-xorg-video-dummy)
   # Wayland compositors for the lock's Wayland tests (sway offers the input inhibitor, weston

@@ -2,7 +2,7 @@
 // The about box: the about picture with an OK button under it, sized round the picture. It
 // closes on OK, a click on its background or any key.
 #include "platform/form.h"
-#include "setup/dialog_kit.h"
+#include "setup/kit/dialog_kit.h"
 
 namespace pelorix {
 

@@ -1,7 +1,7 @@
 #include "setup/frm_pwd_msg.h"
 
 #include "setup/help_line.h"
-#include "setup/message_edit.h"
+#include "setup/kit/message_edit.h"
 #include "startup/globals.h"
 #include "startup/shared_routines.h"
 

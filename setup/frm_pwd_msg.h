@@ -2,7 +2,7 @@
 // The password-messages dialog: the two texts the wake-up prompt shows. OK copies both into the
 // settings, Cancel leaves them.
 #include "platform/form.h"
-#include "setup/dialog_kit.h"
+#include "setup/kit/dialog_kit.h"
 
 namespace pelorix {
 

@@ -2,7 +2,7 @@
 // The set-password dialog: sets, changes or clears the password record in memory. With a
 // password set, the old one must be typed first; the new one is typed twice.
 #include "platform/form.h"
-#include "setup/dialog_kit.h"
+#include "setup/kit/dialog_kit.h"
 
 class QLineEdit;
 class QPushButton;

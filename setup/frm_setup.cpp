@@ -1,21 +1,24 @@
 #include "setup/frm_setup.h"
 
 #include "lockclient/guard_start.h"
-#include "platform/events.h"
+#include "platform/core/events.h"
+#include "platform/core/runtime_error.h"
 #include "platform/messagebox.h"
-#include "platform/runtime_error.h"
 #include "setup/frm_about.h"
 #include "setup/frm_pwd_msg.h"
 #include "setup/frm_set_pwd.h"
 #include "setup/help_line.h"
+#include "setup/picture_folder.h"
 #include "show/effect_catalogue.h"
 #include "startup/globals.h"
-#include "startup/run_show.h"
+#include "startup/run_show/run_show.h"
 #include "startup/shared_routines.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,16 +59,24 @@ const ControlSpec Design[] = {
     {"cmdPwd", K::Button, "&Set Password", 3900, 1740, 1290, 315, 5,
      "Change password \\ password messages."},
     {"Command3", K::Button, "&Messages", 3900, 2175, 1290, 315, 6, nullptr},
-    {"Shape1", K::Shape, "", -120, 2730, 5910, 45, -1, nullptr},
-    {"Command2", K::Button, "Pre&view", 360, 2910, 1125, 375, 7,
+    // The show's own pictures and the random effect, a row below the effect panels.
+    {"Label10", K::Panel, "", 135, 2745, 1800, 600, -1, nullptr},
+    {"chkRandom", K::Check, "&Random Effect", 210, 2925, 1650, 225, 7,
+     "A different transition effect for every picture."},
+    {"Label11", K::Panel, "Pictures", 2055, 2745, 3210, 600, -1, nullptr},
+    {"Label12", K::ValueBox, "", 2115, 2985, 1935, 240, -1, nullptr},
+    {"cmdPictures", K::Button, "P&ictures...", 4125, 2955, 1080, 300, 8,
+     "Choose the folder of the pictures to show."},
+    {"Shape1", K::Shape, "", -120, 3480, 5910, 45, -1, nullptr},
+    {"Command2", K::Button, "Pre&view", 360, 3660, 1125, 375, 9,
      "Test Screensaver with current options"},
-    {"Command1", K::Button, "&About", 2070, 2910, 1125, 375, 8, nullptr},
-    {"cmdExit", K::Button, "E&xit", 3825, 2910, 1125, 375, 9, nullptr},
-    {"Shape2", K::Shape, "", -180, 3420, 5940, 45, -1, nullptr},
-    {"Label4", K::HelpLine, "", 120, 3570, 5145, 450, -1, nullptr},
+    {"Command1", K::Button, "&About", 2070, 3660, 1125, 375, 10, nullptr},
+    {"cmdExit", K::Button, "E&xit", 3825, 3660, 1125, 375, 11, nullptr},
+    {"Shape2", K::Shape, "", -180, 4170, 5940, 45, -1, nullptr},
+    {"Label4", K::HelpLine, "", 120, 4320, 5145, 450, -1, nullptr},
 };
 constexpr int DesignWidth = 5415;
-constexpr int DesignHeight = 4110;
+constexpr int DesignHeight = 4860;
 
 // Shown from the first activation on; the banner and the separators from the start.
 const char* const ShownAtLoad[] = {"Image1", "Shape1", "Shape2"};
@@ -80,8 +91,9 @@ const BarSpec Bars[] = {
     {"HScroll2", 1, 50, 1, 5, 20},
 };
 
-const char* const Framed[] = {"Image1",   "Label2",   "Label5",  "Label6", "Label8", "Label7",
-                              "Command2", "Command1", "cmdExit", "Label4", "Shape1", "Shape2"};
+const char* const Framed[] = {"Image1",  "Label2",  "Label5",  "Label6",   "Label8",
+                              "Label7",  "Label10", "Label11", "Command2", "Command1",
+                              "cmdExit", "Label4",  "Shape1",  "Shape2"};
 
 // Help texts fixed in their handlers (these buttons keep no Tag).
 struct FixedHelp {
@@ -100,13 +112,17 @@ struct LabelOwner {
     const char* owner;
 };
 const LabelOwner LabelOwners[] = {
-    {"Label1", "HScroll1"}, {"Label2", "HScroll1"}, {"Label3", "HScroll3"}, {"Label5", "HScroll3"},
-    {"Label9", "HScroll2"}, {"Label7", "HScroll2"}, {"Label8", "Combo1"},
+    {"Label1", "HScroll1"},     {"Label2", "HScroll1"},   {"Label3", "HScroll3"},
+    {"Label5", "HScroll3"},     {"Label9", "HScroll2"},   {"Label7", "HScroll2"},
+    {"Label8", "Combo1"},       {"Label10", "chkRandom"}, {"Label11", "cmdPictures"},
+    {"Label12", "cmdPictures"},
 };
 
-const char* const FocusHelp[] = {"HScroll1", "HScroll3", "HScroll2", "Combo1",   "chkPwd",
-                                 "cmdPwd",   "Command3", "Command2", "Command1", "cmdExit"};
-const char* const MoveHelp[] = {"chkPwd", "cmdPwd", "Command3", "Command2", "Command1", "cmdExit"};
+const char* const FocusHelp[] = {"HScroll1",    "HScroll3", "HScroll2", "Combo1",
+                                 "chkPwd",      "cmdPwd",   "Command3", "chkRandom",
+                                 "cmdPictures", "Command2", "Command1", "cmdExit"};
+const char* const MoveHelp[] = {"chkPwd",      "cmdPwd",   "Command3", "chkRandom",
+                                "cmdPictures", "Command2", "Command1", "cmdExit"};
 // Greyed out while effect 0 ("No Effect") is chosen.
 const char* const GreyedForNoEffect[] = {"HScroll2", "HScroll3", "Label9",
                                          "Label3",   "Label7",   "Label5"};
@@ -132,6 +148,8 @@ FrmSetup::FrmSetup(QWidget* parent)
     hScroll3_ = control<QScrollBar>("HScroll3");
     combo1_ = control<QComboBox>("Combo1");
     chkPwd_ = control<QCheckBox>("chkPwd");
+    chkRandom_ = control<QCheckBox>("chkRandom");
+    label12_ = control<QLabel>("Label12");
     label1_ = control<QLabel>("Label1");
     label3_ = control<QLabel>("Label3");
     label9_ = control<QLabel>("Label9");
@@ -212,12 +230,15 @@ void FrmSetup::ConnectEvents() {
             [this](int i) { Guarded([&] { Combo1_Click(i); }); });
     connect(chkPwd_, &QCheckBox::toggled, this,
             [this](bool on) { Guarded([&] { chkPwd_Click(on); }); });
+    connect(chkRandom_, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([&] { chkRandom_Click(on); }); });
     auto onClick = [this](const char* name, void (FrmSetup::*handler)()) {
         connect(control<QPushButton>(name), &QPushButton::clicked, this,
                 [this, handler] { Guarded([&] { (this->*handler)(); }); });
     };
     onClick("cmdPwd", &FrmSetup::cmdPwd_Click);
     onClick("Command3", &FrmSetup::Command3_Click);
+    onClick("cmdPictures", &FrmSetup::cmdPictures_Click);
     onClick("Command1", &FrmSetup::Command1_Click);
     onClick("Command2", &FrmSetup::Command2_Click);
     onClick("cmdExit", &FrmSetup::cmdExit_Click);
@@ -237,6 +258,8 @@ void FrmSetup::Form_Load() {
     ReportingTrap({
         [&] { chkPwd_->setChecked(protect); },
         [&] { SetPasswordButtons(protect); },
+        [&] { chkRandom_->setChecked(randomEffect == QLatin1String("True")); },
+        [&] { ShowPictureFolder(); },
         [&] { SetBarValue(*hScroll1_, shownTime); },
         [&] { label1_->setText(QString::number(shownTime)); },
         [&] { SetBarValue(*hScroll3_, shownSpeed); },
@@ -319,6 +342,26 @@ void FrmSetup::Combo1_Click(int index) {
 void FrmSetup::chkPwd_Click(bool ticked) {
     pwdEnabled = ticked ? QStringLiteral("True") : QStringLiteral("False");
     SetPasswordButtons(ticked);
+}
+
+void FrmSetup::chkRandom_Click(bool ticked) {
+    randomEffect = ticked ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+void FrmSetup::cmdPictures_Click() {
+    const QString start = QDir(imageDir).exists() ? imageDir : QDir::homePath();
+    const QString chosen = ChooseFolder(this, start);
+    if (!chosen.isEmpty() && TakeChosenFolder(chosen))
+        ShowPictureFolder();
+    Form_Activate();
+}
+
+void FrmSetup::ShowPictureFolder() {
+    const QString text = FolderDisplayText(imageDir, appPath);
+    const QFontMetrics metrics(label12_->font());
+    const int room = label12_->contentsRect().width() - 2 * label12_->indent() - 2;
+    label12_->setText(metrics.elidedText(text, Qt::ElideMiddle, room));
+    label12_->setToolTip(text);
 }
 
 void FrmSetup::cmdPwd_Click() {
@@ -423,10 +466,11 @@ bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (Form::eventFilter(watched, event))
         return true;
-    if (watched == chkPwd_ && event->type() == QEvent::KeyPress) {
+    if ((watched == chkPwd_ || watched == chkRandom_) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Guarded([this] { chkPwd_->toggle(); });
+            auto* box = static_cast<QCheckBox*>(watched);
+            Guarded([box] { box->toggle(); });
             return true;
         }
     }

@@ -3,7 +3,7 @@
 // global settings alone and writes every change into them at once; start-up saves them when
 // the dialog has closed.
 #include "platform/form.h"
-#include "setup/dialog_kit.h"
+#include "setup/kit/dialog_kit.h"
 
 #include <QSet>
 
@@ -45,6 +45,9 @@ class FrmSetup : public Form {
     void HScroll2_Change(int value);
     void Combo1_Click(int index);
     void chkPwd_Click(bool ticked);
+    void chkRandom_Click(bool ticked);
+    void cmdPictures_Click();
+    void ShowPictureFolder();
     void cmdPwd_Click();
     void Command3_Click();
     void Command1_Click();
@@ -59,6 +62,8 @@ class FrmSetup : public Form {
     QScrollBar* hScroll3_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QCheckBox* chkPwd_ = nullptr;
+    QCheckBox* chkRandom_ = nullptr;
+    QLabel* label12_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;

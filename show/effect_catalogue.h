@@ -1,13 +1,11 @@
 #pragma once
-// The 114 transition effects by number: the number is the list position in the setup dialog,
-// the stored setting and the code the image control receives.
+// The 114 transition effects by number, as the setup dialog lists them and the daemon's option
+// file names them. The names live in the effect table, beside each effect's drawing.
+#include "imagecontrol/effects/effect.h"
+
 #include <QString>
-#include <array>
 
 namespace pelorix {
-
-inline constexpr int EffectCount = 114;
-extern const std::array<const char*, EffectCount> EffectNames;
 
 // The name of an effect number, or an empty text outside 0..113.
 QString EffectName(int effect);

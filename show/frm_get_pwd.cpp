@@ -1,10 +1,9 @@
 #include "show/frm_get_pwd.h"
 
-#include "drawing/panel_drawing.h"
-#include "platform/clock.h"
-#include "platform/traps.h"
+#include "platform/core/clock.h"
+#include "platform/core/traps.h"
+#include "setup/kit/dialog_kit.h"
 #include "show/input_grab.h"
-#include "show/password_char_style.h"
 #include "startup/globals.h"
 #include "startup/password_record.h"
 #include "startup/shared_routines.h"
@@ -24,28 +23,19 @@ int& TimeoutSetting() {
     return ms;
 }
 
-// "MS Sans Serif" of the design: the system's sans-serif face.
-QFont SansSerif(double points, bool bold, bool italic = false) {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
+using K = ControlKind;
+using F = FontKind;
 
-// Design positions in twips (left, top, width, height) to pixels.
-QRect TwipsRect(int left, int top, int width, int height) {
-    return {left / 15, top / 15, width / 15, height / 15};
-}
-
-void SetColors(QWidget* w, QPalette::ColorRole background, const QColor& back,
-               QPalette::ColorRole foreground, const QColor& fore) {
-    QPalette palette = w->palette();
-    palette.setColor(background, back);
-    palette.setColor(foreground, fore);
-    w->setPalette(palette);
-}
+// Label1 comes first, so that it lies behind the password box.
+const ControlSpec Design[] = {
+    {"Label1", K::Label, "Password", 1680, 1500, 2295, 555, 4, nullptr, F::BoldItalic825},
+    {"txtPwd", K::Password, "", 1680, 1710, 2295, 360, 0, nullptr, F::Bold975},
+    {"cmdOk", K::Button, "&Ok", 1170, 2250, 1095, 375, 1, nullptr},
+    {"cmdCancel", K::Button, "&Cancel", 3420, 2250, 1095, 375, 2, nullptr},
+    {"lblMsg", K::Label, "", 180, 120, 5310, 1230, 3, nullptr, F::Bold975},
+};
+constexpr int DesignWidth = 5700;
+constexpr int DesignHeight = 2775;
 
 // Overwrites the characters of a text that nobody else shares, then empties it.
 void Wipe(QString& text) {
@@ -72,22 +62,17 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     setBackColor(QColor(192, 192, 192));
     setKeyPreview(true);
     setModal(true);
-    resizeTwips(5700, 2775);
-    setFixedSize(size());
+    SetDesignSize(*this, DesignWidth, DesignHeight);
+    controls_ = BuildControls(*this, Design);
 
-    // Created first, so that it lies behind the password box.
-    label1_ = new QLabel(QStringLiteral("Password"), this);
-    label1_->setGeometry(TwipsRect(1680, 1500, 2295, 555));
-    label1_->setFont(SansSerif(8.25, true, true));
+    label1_ = qobject_cast<QLabel*>(controls_.value(QStringLiteral("Label1")));
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label1_->setTextFormat(Qt::PlainText);
-    SetColors(label1_, QPalette::Window, Qt::transparent, QPalette::WindowText, Qt::black);
+    label1_->setWordWrap(false);
+    SetColour(*label1_, QPalette::Window, Qt::transparent);
+    SetColour(*label1_, QPalette::WindowText, Qt::black);
 
-    txtPwd_ = new QLineEdit(this);
-    txtPwd_->setGeometry(TwipsRect(1680, 1710, 2295, 360));
-    txtPwd_->setFont(SansSerif(9.75, true));
+    txtPwd_ = qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtPwd")));
     txtPwd_->setStyle(PasswordCharStyle());
-    txtPwd_->setEchoMode(QLineEdit::Password);
     // No pre-edit, no prediction, no context menu, no dragging: the text never shows.
     txtPwd_->setAttribute(Qt::WA_InputMethodEnabled, false);
     txtPwd_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
@@ -95,28 +80,20 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     txtPwd_->setContextMenuPolicy(Qt::NoContextMenu);
     txtPwd_->setDragEnabled(false);
     txtPwd_->setAcceptDrops(false);
-    SetColors(txtPwd_, QPalette::Base, Qt::white, QPalette::Text, Qt::black);
+    SetColour(*txtPwd_, QPalette::Base, Qt::white);
+    SetColour(*txtPwd_, QPalette::Text, Qt::black);
 
-    cmdOk_ = new QPushButton(QStringLiteral("&Ok"), this);
-    cmdOk_->setGeometry(TwipsRect(1170, 2250, 1095, 375));
+    cmdOk_ = qobject_cast<QPushButton*>(controls_.value(QStringLiteral("cmdOk")));
     cmdOk_->setDefault(true);
-    cmdOk_->setAutoDefault(true);
 
-    cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel_->setGeometry(TwipsRect(3420, 2250, 1095, 375));
+    cmdCancel_ = qobject_cast<QPushButton*>(controls_.value(QStringLiteral("cmdCancel")));
     cmdCancel_->setAutoDefault(false);
 
-    lblMsg_ = new QLabel(this);
-    lblMsg_->setGeometry(TwipsRect(180, 120, 5310, 1230));
-    lblMsg_->setFont(SansSerif(9.75, true));
+    lblMsg_ = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblMsg")));
     lblMsg_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblMsg_->setWordWrap(true);
-    lblMsg_->setTextFormat(Qt::PlainText);
     lblMsg_->setAutoFillBackground(true);
-    SetColors(lblMsg_, QPalette::Window, QColor(255, 0, 0), QPalette::WindowText, QColor(64, 0, 0));
-
-    setTabOrder(txtPwd_, cmdOk_);
-    setTabOrder(cmdOk_, cmdCancel_);
+    SetColour(*lblMsg_, QPalette::Window, QColor(255, 0, 0));
+    SetColour(*lblMsg_, QPalette::WindowText, QColor(64, 0, 0));
 
     connect(cmdOk_, &QPushButton::clicked, this, [this] { Guarded([this] { cmdOk_Click(); }); });
     connect(cmdCancel_, &QPushButton::clicked, this,
@@ -135,18 +112,11 @@ FrmGetPwd::~FrmGetPwd() {
 void FrmGetPwd::Form_Load() {
     ResumeNextIgnoring({
         [this] { CenterForm(*this); },
-        [this] {
-            PanelRect rect;
-            rect.Left = static_cast<qint16>(scaleLeft());
-            rect.Top = static_cast<qint16>(scaleTop());
-            rect.Right = static_cast<qint16>(scaleWidth() - 2);
-            rect.Bottom = static_cast<qint16>(scaleHeight() - 2);
-            DrawPanel(*this, PanelRaised, 2, rect);
-        },
-        [this] { FrameControl(*lblMsg_, 1, PanelSunken, 2); },
-        [this] { FrameControl(*label1_, 1, PanelSunken, 2); },
-        [this] { FrameControl(*cmdOk_, 1, PanelSunken, 2); },
-        [this] { FrameControl(*cmdCancel_, 1, PanelSunken, 2); },
+        [this] { DrawDialogBorder(*this); },
+        [this] { FrameSunken(controls_, "lblMsg"); },
+        [this] { FrameSunken(controls_, "Label1"); },
+        [this] { FrameSunken(controls_, "cmdOk"); },
+        [this] { FrameSunken(controls_, "cmdCancel"); },
         [this] { lblMsg_->setText(pwdMessage1); },
         [] { pwdAccepted = QStringLiteral("False"); },
         [this] { timer1_.start(timeoutMs()); },

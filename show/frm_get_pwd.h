@@ -2,6 +2,7 @@
 // The wake-up password prompt: asks for the password when a protected show is to end,
 // answers through pwdAccepted, and closes by itself after a time-out.
 #include "platform/form.h"
+#include "setup/kit/dialog_kit.h"
 
 #include <QTimer>
 #include <optional>
@@ -53,6 +54,7 @@ class FrmGetPwd : public Form {
     void Timer1_Timer();
     void clearTyped();
 
+    Controls controls_;
     QLineEdit* txtPwd_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;

@@ -2,18 +2,21 @@
 
 #include "imagecontrol/fx_image.h"
 #include "platform/active_window.h"
-#include "platform/events.h"
+#include "platform/core/events.h"
+#include "platform/core/traps.h"
 #include "platform/screen.h"
-#include "platform/traps.h"
 #include "show/frm_get_pwd.h"
 #include "show/input_grab.h"
+#include "show/photo_show.h"
 #include "show/picture_script.h"
+#include "show/random_effect.h"
 #include "show/show_protection.h"
 #include "startup/globals.h"
 #include "startup/shared_routines.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -191,7 +194,15 @@ void FrmSave::Form_Load() {
                 ParkMouseCursor();
         },
         [this] { pictureStep_ = 0; },
+        [this] { ChoosePictures(); },
     });
+}
+
+void FrmSave::ChoosePictures() {
+    pictureFolder_ = imageDir;
+    // Listing and decoding start now, so the first photo is ready when the show starts.
+    if (!HoldsScriptPictures(imageDir))
+        photos_ = std::make_unique<PhotoShow>(imageDir, QSize(scaleWidth(), scaleHeight()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -247,7 +258,9 @@ void FrmSave::Form_Activate() {
 }
 
 void FrmSave::runShowLoop() {
-    if (loopRunning_)
+    // Never while the window closes: its unload handles events, and a start put off below
+    // may come then.
+    if (loopRunning_ || closing_ || closed_)
         return;
     // A key before the loop began has opened the prompt: the loop starts once it is answered,
     // not inside it (where the close request it would make cannot be had).
@@ -264,11 +277,15 @@ void FrmSave::runShowLoop() {
         while (!endShow && !closed_) {
             // Each pass is guarded by itself: no failure may end a protected show.
             Guarded([this] {
-                pictureStep_ = NextPictureStep(pictureStep_);
-                if (TraceShow())
-                    TraceMoment(qPrintable(QStringLiteral("step %1").arg(pictureStep_)));
-                DoEvents();
-                ShowStep(pictureStep_);
+                if (photos_) {
+                    ShowPhotoStep();
+                } else {
+                    pictureStep_ = NextPictureStep(pictureStep_);
+                    if (TraceShow())
+                        TraceMoment(qPrintable(QStringLiteral("step %1").arg(pictureStep_)));
+                    DoEvents();
+                    ShowStep(pictureStep_);
+                }
                 // A protected show also asks the display: another client may hold the
                 // focus while the grab keeps every key here.
                 if (!embedded_ &&
@@ -414,6 +431,81 @@ void FrmSave::closingGroup(int) {
     stopCheck();
 }
 
+// One photo: it is prepared in the control that is free while the previous photo leaves from
+// the other, then comes in with the entry effect. Title steps have no place here.
+void FrmSave::ShowPhotoStep() {
+    if (endShow)
+        return;
+    std::optional<Photo> photo = photos_->waitForNext();
+    if (!photo) {
+        if (!photos_->exhausted())
+            return; // the show is ending
+        // Nothing in the folder can be shown: the shipped pictures play instead, at once.
+        trace(0, "script", appPath);
+        const int shown = photoControl_;
+        photos_.reset();
+        pictureFolder_ = appPath;
+        setShown(shown, false);
+        setFile(shown, QString());
+        pictureStep_ = NextPictureStep(pictureStep_);
+        ShowStep(pictureStep_);
+        return;
+    }
+    if (TraceShow())
+        TraceMoment(qPrintable(QStringLiteral("photo ") +
+                               QDir(pictureFolder_).relativeFilePath(photo->path)));
+    const int from = photoControl_;
+    const int into = from == 3 ? 4 : 3;
+    // The transitions have the processor and the memory to themselves (decoding has been
+    // held since the photo was taken); the next photo is decoded during the display time.
+    struct Release {
+        PhotoShow* photos;
+        ~Release() {
+            if (photos)
+                photos->hold(false);
+        }
+    } release{photos_.get()};
+    setEffect(from, false);
+    setShown(into, false);
+    setExits(into, false);
+    setPhoto(into, *photo);
+    photo.reset();
+    if (stopCheck())
+        return;
+    setExits(from, true);
+    setEffect(from, true);
+    refresh(from);
+    setShown(from, false);
+    setFile(from, QString());
+    if (stopCheck())
+        return;
+    toFront(into);
+    setEffect(into, true);
+    setEntry(into, true);
+    photoControl_ = into;
+    setShown(into, true);
+}
+
+void FrmSave::setPhoto(int n, const Photo& photo) {
+    trace(n, "photo", QDir(pictureFolder_).relativeFilePath(photo.path));
+    FXImage* image = images_[n - 1];
+    // Decoded fitted inside the window keeping its shape; centred on the black.
+    const QSize size = photo.image.size();
+    image->setGeometry(QRect(
+        QPoint((scaleWidth() - size.width()) / 2, (scaleHeight() - size.height()) / 2), size));
+    image->setPicture(photo.image);
+    DoEvents();
+}
+
+void FrmSave::pickRandomEffect(int n) {
+    if (randomEffect != QLatin1String("True") || (n != 3 && n != 4))
+        return;
+    lastRandomEffect_ = NextRandomEffect(lastRandomEffect_, effectRandom_);
+    trace(n, "random", QString::number(lastRandomEffect_));
+    images_[n - 1]->setEntryEffect(lastRandomEffect_);
+    images_[n - 1]->setExitEffect(lastRandomEffect_);
+}
+
 void FrmSave::StopEffects() {
     trace(1, "halt", QStringLiteral("1"));
     images_[0]->setHaltSwitch(true);
@@ -435,7 +527,7 @@ void FrmSave::trace(int n, const char* what, const QString& value) {
 
 void FrmSave::setFile(int n, const QString& name) {
     trace(n, "file", name);
-    images_[n - 1]->setPictureFile(name.isEmpty() ? QString() : imageDir + name);
+    images_[n - 1]->setPictureFile(name.isEmpty() ? QString() : pictureFolder_ + name);
     DoEvents();
 }
 
@@ -446,6 +538,8 @@ void FrmSave::setSwitch(int n, const char* what, void (FXImage::*change)(bool), 
 }
 
 void FrmSave::setShown(int n, bool on) {
+    if (on)
+        pickRandomEffect(n);
     setSwitch(n, "visible", &FXImage::setVisibleProperty, on);
 }
 void FrmSave::setEffect(int n, bool on) {
@@ -459,6 +553,7 @@ void FrmSave::setEntry(int n, bool on) {
 }
 
 void FrmSave::refresh(int n) {
+    pickRandomEffect(n);
     trace(n, "refresh");
     images_[n - 1]->Refresh();
     DoEvents();
@@ -622,6 +717,8 @@ void FrmSave::afterRefusedClose() {
 }
 
 void FrmSave::Form_Unload() {
+    // The workers stop, and the photos they hold go.
+    ResumeNextIgnoring({[this] { photos_.reset(); }});
     for (FXImage* image : images_) {
         ResumeNextIgnoring({
             [image] { image->setVisibleProperty(false); },

@@ -3,6 +3,7 @@
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "platform/form.h"
 
+#include <QRandomGenerator>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -15,7 +16,9 @@ class QCloseEvent;
 namespace pelorix {
 
 class FXImage;
+class PhotoShow;
 class ShowProtection;
+struct Photo;
 
 class FrmSave : public Form {
     Q_OBJECT
@@ -42,6 +45,11 @@ class FrmSave : public Form {
 
     // The step shown last (0 after loading).
     int pictureStep() const { return pictureStep_; }
+    // The show plays the picture folder's own photos (it does not hold the script's pictures).
+    bool playsPhotos() const { return photos_ != nullptr; }
+    // The folder the script's pictures are read from: the picture folder, or the program's
+    // own when the picture folder has nothing to show.
+    QString scriptFolder() const { return pictureFolder_; }
 
     // The four image controls, 1 to 4, for tests.
     FXImage* fxImage(int number) const;
@@ -81,6 +89,12 @@ class FrmSave : public Form {
     void pictureGroup(int step, int into, int removeFrom);
     void closingGroup(int step);
     bool stopCheck();
+    // The folder's own photos in place of the script (when it does not hold the script).
+    void ChoosePictures();
+    void ShowPhotoStep();
+    void setPhoto(int n, const Photo& photo);
+    // With RandomEffect on, image n (3 or 4) takes a new effect before its next transition.
+    void pickRandomEffect(int n);
 
     // Image operations, each traced for tests.
     void setFile(int n, const QString& name);
@@ -98,6 +112,11 @@ class FrmSave : public Form {
 
     FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
     std::unique_ptr<ShowProtection> protection_;
+    std::unique_ptr<PhotoShow> photos_;
+    QString pictureFolder_;
+    int photoControl_ = 4; // the control that shows the current photo
+    int lastRandomEffect_ = -1;
+    QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
     std::function<void(const QString&)> trace_;
     int pictureStep_ = 0;
     bool loopStarted_ = false;

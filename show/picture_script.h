@@ -1,6 +1,9 @@
 #pragma once
 // The sixteen steps of the picture script: which group of operations each step runs and,
 // for the title steps, which control holds the picture to remove first.
+#include <QString>
+#include <QStringList>
+
 #include <optional>
 
 namespace pelorix {
@@ -34,5 +37,13 @@ inline std::optional<ScriptStep> ScriptStepOf(int step) {
 inline int NextPictureStep(int step) {
     return step < ScriptLength ? step + 1 : 1;
 }
+
+// The seventeen file names the script loads: the title picture, then each step's own picture
+// in step order ("text1.jpg", "pic2.jpg", ..., "text16.jpg").
+QStringList ScriptFileNames();
+
+// The folder (ending in "/") holds every one of them; otherwise the show plays the folder's
+// own pictures.
+bool HoldsScriptPictures(const QString& folder);
 
 } // namespace pelorix

@@ -1,6 +1,6 @@
 #include "show/show_protection.h"
 
-#include "platform/traps.h"
+#include "platform/core/traps.h"
 #include "show/input_grab.h"
 
 #include <QGuiApplication>

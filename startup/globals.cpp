@@ -14,6 +14,8 @@ qint16 tmrSpeed = 0;
 qint16 effectNum = 0;
 qint16 effSpeed = 0;
 qint16 effGrain = 0;
+QString randomEffect;
+bool imageDirChanged = false;
 
 bool endShow = false;
 bool stopNow = false;
@@ -31,6 +33,8 @@ void ResetGlobals() {
     pwdMessage1.clear();
     pwdMessage2.clear();
     tmrSpeed = effectNum = effSpeed = effGrain = 0;
+    randomEffect.clear();
+    imageDirChanged = false;
     endShow = stopNow = ignoreFirstMove = pauseBusy = false;
     lastMouseX = lastMouseY = 0;
     pwdAccepted.clear();

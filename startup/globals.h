@@ -19,6 +19,9 @@ extern qint16 tmrSpeed;
 extern qint16 effectNum;
 extern qint16 effSpeed;
 extern qint16 effGrain;
+extern QString randomEffect; // "True": every transition of the pictures takes a random effect
+// The setup dialog has chosen another picture folder: only then is `ImageDir` written.
+extern bool imageDirChanged;
 
 // Show flags.
 extern bool endShow;

@@ -1,6 +1,6 @@
 #include "startup/password_record.h"
 
-#include "platform/runtime_error.h"
+#include "platform/core/runtime_error.h"
 #include "startup/globals.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "startup/settings.h"
 
+#include "platform/core/profile.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/traps.h"
 #include "platform/messagebox.h"
-#include "platform/profile.h"
-#include "platform/runtime_error.h"
-#include "platform/traps.h"
 #include "startup/globals.h"
 
 #include <QFile>
@@ -76,6 +76,8 @@ struct SettingKey {
 
 const SettingKey ReadOrder[] = {
     {"ImageDir", KeyKind::Text, [](const QString& v) { imageDir = v; }},
+    // Read before any key that can fail, so a damaged number never turns it off.
+    {"RandomEffect", KeyKind::Text, [](const QString& v) { randomEffect = v; }},
     {"PlayLength", KeyKind::Record, [](const QString& v) { ReadPlayLength(v); }},
     {"PwdEnabled", KeyKind::Text, [](const QString& v) { pwdEnabled = v; }},
     {"PwdMessage1", KeyKind::Text, [](const QString& v) { pwdMessage1 = v; }},
@@ -112,6 +114,11 @@ QString WrittenValue(const QString& key) {
 std::map<QString, QString>& KeptInFile() {
     static std::map<QString, QString> kept;
     return kept;
+}
+
+// The folder as the file keeps it: without the trailing "/" the start-up adds again.
+QString StoredFolder(const QString& folder) {
+    return folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
 }
 
 void FallBackToDefaults() {
@@ -151,8 +158,11 @@ void AfterFailedLoad(int failedAt) {
     Guarded([&] {
         for (int at = 0; at < int(std::size(ReadOrder)); ++at) {
             const QString name = QLatin1String(ReadOrder[at].name);
-            if (at == indexOf("PwdEnabled") || at == indexOf("ImageDir"))
-                continue; // PwdEnabled is read now; ImageDir is never written
+            // PwdEnabled is read now; the folder and the random switch are written only once
+            // the setup sets them.
+            if (at == indexOf("PwdEnabled") || at == indexOf("ImageDir") ||
+                at == indexOf("RandomEffect"))
+                continue;
             if (notTakenUp(at) && !Read(ReadOrder[at].name).isEmpty())
                 KeptInFile()[name] = WrittenValue(name);
         }
@@ -234,6 +244,13 @@ void SaveSettings() {
             continue; // the file's own value, which this run neither read nor changed
         ok = Write(key, value) && ok;
     }
+    // A file without the key keeps it absent until the setup dialog sets it.
+    if (!randomEffect.isEmpty())
+        ok = Write("RandomEffect", randomEffect) && ok;
+    // Only a folder chosen in the setup dialog: a file that names its own folder (or none,
+    // for the program's folder) keeps that text.
+    if (imageDirChanged)
+        ok = Write("ImageDir", StoredFolder(imageDir)) && ok;
     if (!ok)
         Raise(ErrPathFileAccess);
 }

@@ -1,10 +1,10 @@
 #include "startup/shared_routines.h"
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
+#include "platform/core/events.h"
+#include "platform/core/runtime_error.h"
 #include "platform/cursor.h"
-#include "platform/events.h"
 #include "platform/messagebox.h"
-#include "platform/runtime_error.h"
 #include "platform/screen.h"
 #include "startup/globals.h"
 

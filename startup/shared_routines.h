@@ -1,6 +1,6 @@
 #pragma once
 // Routines the windows share: error messages, centring, waiting, parking the pointer.
-#include "platform/traps.h"
+#include "platform/core/traps.h"
 
 #include <QString>
 

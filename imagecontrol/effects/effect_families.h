@@ -8,6 +8,12 @@
 
 namespace pelorix::effects {
 
+// Band sizes in pixels, fixed so that stripes stay recognisable at any picture size. The
+// effects that open band by band travel one band (or a square twice), not the whole picture.
+inline constexpr int StripeBand = 8;
+inline constexpr int BlindBand = 48;
+inline constexpr int CheckerSquare = 64;
+
 // Prototypes, written for one orientation (named in the comment).
 void RankWipe(RankGrid& g);             // left to right
 void RankWipeOut(RankGrid& g);          // from the vertical centre line to both sides

@@ -1,6 +1,7 @@
-// The one table of effects: number -> drawing function (or rank prototype and orientation)
-// and travel distance. DrawEffectFrame, EffectExtent and friends only look things up here.
-#include "imagecontrol/effect.h"
+// The one table of effects: number -> name, drawing function (or rank prototype and
+// orientation) and travel distance. The catalogue's names, DrawEffectFrame, EffectExtent and
+// friends only look things up here.
+#include "imagecontrol/effects/effect.h"
 #include "imagecontrol/effects/effect_families.h"
 #include "imagecontrol/effects/raster_ops.h"
 
@@ -32,12 +33,14 @@ enum class Travel {
     HalfLongest,
     HalfDiagonal,
     Diagonal,
-    Blind,      // one blind's band
+    Blind,      // one blind's band (BlindBand)
     HalfBlind,  // half a band, opened from its middle
-    TwoSquares, // a checkerboard square, twice
+    TwoSquares, // a checkerboard square (CheckerSquare), twice
 };
 
 struct Effect {
+    const char* name = nullptr; // nullptr in an alias row: the name of the effect it repeats
+    int aliasOf = -1;           // an alias row repeats this number's name and drawing
     Kind kind = Kind::Instant;
     Travel travel = Travel::None;
     RankPrototype rank = nullptr;
@@ -56,152 +59,177 @@ constexpr Orientation T{true, false, false};
 constexpr Orientation TFX{true, true, false};
 constexpr Orientation TFY{true, false, true};
 
-constexpr Effect Instant() {
-    return {};
+constexpr Effect Instant(const char* name) {
+    return {name, -1, Kind::Instant, Travel::None, nullptr, N, false, false, nullptr, 0};
 }
-constexpr Effect Ranked(RankPrototype rank, Orientation o, Travel travel) {
-    return {Kind::Ranked, travel, rank, o, false, false, nullptr, 0};
+constexpr Effect Ranked(const char* name, RankPrototype rank, Orientation o, Travel travel) {
+    return {name, -1, Kind::Ranked, travel, rank, o, false, false, nullptr, 0};
 }
-constexpr Effect Reversed(RankPrototype rank, Orientation o, Travel travel) {
-    return {Kind::Ranked, travel, rank, o, true, false, nullptr, 0};
+constexpr Effect Reversed(const char* name, RankPrototype rank, Orientation o, Travel travel) {
+    return {name, -1, Kind::Ranked, travel, rank, o, true, false, nullptr, 0};
 }
-constexpr Effect Random(RankPrototype rank, Orientation o, Travel travel) {
-    return {Kind::Ranked, travel, rank, o, false, true, nullptr, 0};
+constexpr Effect Random(const char* name, RankPrototype rank, Orientation o, Travel travel) {
+    return {name, -1, Kind::Ranked, travel, rank, o, false, true, nullptr, 0};
 }
-constexpr Effect Moving(MotionFunction motion, int variant, Travel travel) {
-    return {Kind::Moving, travel, nullptr, N, false, false, motion, variant};
+constexpr Effect Moving(const char* name, MotionFunction motion, int variant, Travel travel) {
+    return {name, -1, Kind::Moving, travel, nullptr, N, false, false, motion, variant};
+}
+constexpr Effect AliasOf(int effect) {
+    Effect e{};
+    e.aliasOf = effect;
+    return e;
 }
 
 using TR = Travel;
 
-// Index = effect number. 51 and 88 repeat the entries of 0 and 86, whose names they share.
-const std::array<Effect, 114> Effects = {
-    Instant(),                                         // 0 No Effect
-    Ranked(RankWipe, N, TR::Width),                    // 1 Left To Right
-    Ranked(RankWipe, FX, TR::Width),                   // 2 Right To Left
-    Ranked(RankWipe, T, TR::Height),                   // 3 Top To Bottom
-    Ranked(RankWipe, TFY, TR::Height),                 // 4 Bottom To Top
-    Reversed(RankWipeOut, N, TR::HalfWidth),           // 5 Horz Wipe In
-    Ranked(RankWipeOut, N, TR::HalfWidth),             // 6 Horz Wipe Out
-    Reversed(RankWipeOut, T, TR::HalfHeight),          // 7 Vert Wipe In
-    Ranked(RankWipeOut, T, TR::HalfHeight),            // 8 Vert Wipe Out
-    Moving(DrawSlide, Up, TR::Height),                 // 9 Slide Up
-    Moving(DrawSlide, Down, TR::Height),               // 10 Slide Down
-    Moving(DrawPush, Up, TR::Height),                  // 11 Push Up
-    Moving(DrawPush, Down, TR::Height),                // 12 Push Down
-    Ranked(RankDiagonal, N, TR::Diagonal),             // 13 Diag TL-BR
-    Ranked(RankDiagonal, FY, TR::Diagonal),            // 14 Diag BL-TR
-    Ranked(RankDiagonal, FX, TR::Diagonal),            // 15 Diag TR-BL
-    Ranked(RankDiagonal, FXY, TR::Diagonal),           // 16 Diag BR-TL
-    Ranked(RankDoubleDiagonal, N, TR::HalfDiagonal),   // 17 Dbl Diag TL-BR
-    Ranked(RankDoubleDiagonal, FX, TR::HalfDiagonal),  // 18 Dbl Diag TR-BL
-    Ranked(RankDiagonalOut, N, TR::HalfDiagonal),      // 19 Diag Out TL-BR
-    Ranked(RankDiagonalOut, FX, TR::HalfDiagonal),     // 20 Diag Out TR-BL
-    Ranked(RankDiamond, N, TR::HalfDiagonal),          // 21 Diag Quad
-    Ranked(RankCircle, N, TR::HalfDiagonal),           // 22 Explode
-    Reversed(RankCircle, N, TR::HalfDiagonal),         // 23 Implode
-    Moving(DrawZoomOut, 0, TR::HalfLongest),           // 24 Zoom Out
-    Moving(DrawZoomIn, 0, TR::HalfLongest),            // 25 Zoom In
-    Ranked(RankCornersOut, N, TR::HalfLongest),        // 26 Corners Out
-    Ranked(RankInterlace, N, TR::Width),               // 27 Horz Interlace
-    Ranked(RankInterlace, T, TR::Height),              // 28 Vert Interlace
-    Ranked(RankStripesAcross, N, TR::DoubleWidth),     // 29 Horz Dbl Pass 2
-    Ranked(RankStripesAcross, T, TR::DoubleHeight),    // 30 Vert Dbl Pass 2
-    Ranked(RankStripesThereBack, N, TR::DoubleHeight), // 31 Horz Dbl Pass
-    Ranked(RankStripesThereBack, T, TR::DoubleWidth),  // 32 Vert Dbl Pass
-    Random(RankRandomLines, N, TR::Height),            // 33 Random Lines
-    Ranked(RankBlind, N, TR::Blind),                   // 34 Horz Blind
-    Ranked(RankBlind, T, TR::Blind),                   // 35 Vert Blind
-    Ranked(RankDoubleBlind, N, TR::HalfBlind),         // 36 Double Blind
-    Reversed(RankSwirl, N, TR::Longest),               // 37 Swirl In
-    Ranked(RankSwirl, N, TR::Longest),                 // 38 Swirl Out
-    Random(RankRandomBlocks, N, TR::Longest),          // 39 Random Block
-    Ranked(RankCheckerboard, N, TR::TwoSquares),       // 40 Checkerboard
-    Ranked(RankSplitWipe, N, TR::Height),              // 41 Vert Dbl Wipe
-    Ranked(RankSplitWipe, T, TR::Width),               // 42 Horz Dbl Wipe
-    Ranked(RankKaleidoscope, N, TR::HalfDiagonal),     // 43 Kaliedescope
-    Ranked(RankBoxOut, N, TR::HalfLongest),            // 44 Dble Wipe Out
-    Reversed(RankBoxOut, N, TR::HalfLongest),          // 45 Dble Wipe In
-    Moving(DrawSquash, 0, TR::HalfHeight),             // 46 Vert Squash
-    Moving(DrawPull, 0, TR::HalfHeight),               // 47 Vert Pull
-    Moving(DrawSquash, 1, TR::HalfWidth),              // 48 Horiz Squash
-    Moving(DrawPull, 1, TR::HalfWidth),                // 49 Horiz Pull
-    Random(RankDrip, N, TR::Height),                   // 50 Drip
-    Instant(),                                         // 51 No Effect
-    Moving(DrawSlide, Left, TR::Width),                // 52 Slide Left
-    Moving(DrawSlide, Right, TR::Width),               // 53 Slide Right
-    Moving(DrawPush, Left, TR::Width),                 // 54 Push Left
-    Moving(DrawPush, Right, TR::Width),                // 55 Push Right
-    Ranked(RankChevron, FY, TR::Height),               // 56 Dbl Diag Up
-    Ranked(RankChevron, N, TR::Height),                // 57 Dbl Diag Down
-    Ranked(RankChevron, TFX, TR::Width),               // 58 Dbl Diag Left
-    Ranked(RankChevron, T, TR::Width),                 // 59 Dbl Diag Right
-    Random(RankRandomBars, FY, TR::Height),            // 60 Rand Bars Up
-    Random(RankRandomBars, N, TR::Height),             // 61 Rand Bars Down
-    Random(RankRandomBars, TFX, TR::Width),            // 62 Rand Bars Left
-    Random(RankRandomBars, T, TR::Width),              // 63 Rand Bars Right
-    Random(RankSparkle, FY, TR::Height),               // 64 Sparkle Up
-    Random(RankSparkle, N, TR::Height),                // 65 Sparkle Down
-    Random(RankSparkle, TFX, TR::Width),               // 66 Sparkle Left
-    Random(RankSparkle, T, TR::Width),                 // 67 Sparkle Right
-    Ranked(RankClock, N, TR::Longest),                 // 68 Clockwise
-    Ranked(RankClock, FX, TR::Longest),                // 69 Counterclockwise
-    Ranked(RankSemicircle, N, TR::Width),              // 70 Semicircle-RL
-    Ranked(RankSemicircle, FX, TR::Width),             // 71 Semicircle-LR
-    Ranked(RankSemicirclesIn, N, TR::HalfDiagonal),    // 72 Semicircle In
-    Reversed(RankSemicirclesIn, N, TR::HalfDiagonal),  // 73 Semicircle Out
-    Ranked(RankDoubleClock, N, TR::HalfLongest),       // 74 Dbl Clockwise
-    Ranked(RankQuadCircles, N, TR::HalfLongest),       // 75 Circular Quad
-    Moving(DrawDiagonalSlide, 0, TR::Longest),         // 76 Diag Slide TL-BR
-    Moving(DrawDiagonalSlide, 1, TR::Longest),         // 77 Diag Slide TR-BL
-    Moving(DrawDiagonalSlide, 2, TR::Longest),         // 78 Diag Slide BL-TR
-    Moving(DrawDiagonalSlide, 3, TR::Longest),         // 79 Diag Slide BR-TL
-    Moving(DrawDoubleSlide, 0, TR::HalfWidth),         // 80 Horz Double Slide
-    Moving(DrawDoubleSlide, 1, TR::HalfHeight),        // 81 Vert Double Slide
-    Moving(DrawRotate, 0, TR::Width),                  // 82 Rotate From Left
-    Moving(DrawRotate, 1, TR::Width),                  // 83 Rotate From Right
-    Moving(DrawRotate, 2, TR::Height),                 // 84 Rotate From Top
-    Moving(DrawRotate, 3, TR::Height),                 // 85 Rotate From Bottom
-    Moving(DrawCentreStretch, 0, TR::HalfHeight),      // 86 Horiz Ctr Stretch
-    Moving(DrawCentreStretch, 1, TR::HalfWidth),       // 87 Vert Ctr Stretch
-    Moving(DrawCentreStretch, 0, TR::HalfHeight),      // 88 Horiz Ctr Stretch
-    Moving(DrawStretchToCentre, 0, TR::HalfHeight),    // 89 Vert Stretch To Ctr
-    Random(RankBlocksSweep, N, TR::Height),            // 90 Blocks T-B
-    Random(RankBlocksSweep, FY, TR::Height),           // 91 Blocks B-T
-    Random(RankBlocksSweep, T, TR::Width),             // 92 Blocks L-R
-    Random(RankBlocksSweep, TFX, TR::Width),           // 93 Blocks R-L
-    Ranked(RankGrowingBlind, N, TR::Height),           // 94 Growing Blind T-B
-    Ranked(RankGrowingBlind, FY, TR::Height),          // 95 Growing Blind B-T
-    Ranked(RankGrowingBlind, T, TR::Width),            // 96 Growing Blind L-R
-    Ranked(RankGrowingBlind, TFX, TR::Width),          // 97 Growing Blind R-L
-    Moving(DrawRoll, 0, TR::Height),                   // 98 Roll Top To Bottom
-    Moving(DrawRoll, 1, TR::Height),                   // 99 Roll Bottom To Top
-    Moving(DrawRoll, 2, TR::Width),                    // 100 Roll Left To Right
-    Moving(DrawRoll, 3, TR::Width),                    // 101 Roll Right to Left
-    Ranked(RankStripePasses, TFX, TR::DoubleWidth),    // 102 Dbl Pass R-L
-    Ranked(RankStripePasses, T, TR::DoubleWidth),      // 103 Dbl Pass L-R
-    Ranked(RankStripePasses, N, TR::DoubleHeight),     // 104 Dbl Pass T-B
-    Ranked(RankStripePasses, FY, TR::DoubleHeight),    // 105 Dbl Pass B-T
-    Reversed(RankHalvesWipeOut, N, TR::QuarterWidth),  // 106 Dbl Horz Wipe In
-    Ranked(RankHalvesWipeOut, N, TR::QuarterWidth),    // 107 Dbl Horz Wipe Out
-    Reversed(RankHalvesWipeOut, T, TR::QuarterHeight), // 108 Dbl Vert Wipe In
-    Ranked(RankHalvesWipeOut, T, TR::QuarterHeight),   // 109 Dbl Vert Wipe Out
-    Reversed(RankRings, N, TR::Diagonal),              // 110 Dbl Pass Implode
-    Ranked(RankRings, N, TR::Diagonal),                // 111 Dbl Pass Explode
-    Moving(DrawInterlaceSlide, 0, TR::Width),          // 112 Horz Intrlace Slide
-    Moving(DrawInterlaceSlide, 1, TR::Height),         // 113 Vert Intrlace Slide
+// Index = effect number, which is also the position in the setup's list. The catalogue names
+// two effects twice; 51 and 88 are those second entries and draw as 0 and 86.
+constexpr Effect Effects[] = {
+    Instant("No Effect"),                                               // 0
+    Ranked("Left To Right", RankWipe, N, TR::Width),                    // 1
+    Ranked("Right To Left", RankWipe, FX, TR::Width),                   // 2
+    Ranked("Top To Bottom", RankWipe, T, TR::Height),                   // 3
+    Ranked("Bottom To Top", RankWipe, TFY, TR::Height),                 // 4
+    Reversed("Horz Wipe In", RankWipeOut, N, TR::HalfWidth),            // 5
+    Ranked("Horz Wipe Out", RankWipeOut, N, TR::HalfWidth),             // 6
+    Reversed("Vert Wipe In", RankWipeOut, T, TR::HalfHeight),           // 7
+    Ranked("Vert Wipe Out", RankWipeOut, T, TR::HalfHeight),            // 8
+    Moving("Slide Up", DrawSlide, Up, TR::Height),                      // 9
+    Moving("Slide Down", DrawSlide, Down, TR::Height),                  // 10
+    Moving("Push Up", DrawPush, Up, TR::Height),                        // 11
+    Moving("Push Down", DrawPush, Down, TR::Height),                    // 12
+    Ranked("Diag TL-BR", RankDiagonal, N, TR::Diagonal),                // 13
+    Ranked("Diag BL-TR", RankDiagonal, FY, TR::Diagonal),               // 14
+    Ranked("Diag TR-BL", RankDiagonal, FX, TR::Diagonal),               // 15
+    Ranked("Diag BR-TL", RankDiagonal, FXY, TR::Diagonal),              // 16
+    Ranked("Dbl Diag TL-BR", RankDoubleDiagonal, N, TR::HalfDiagonal),  // 17
+    Ranked("Dbl Diag TR-BL", RankDoubleDiagonal, FX, TR::HalfDiagonal), // 18
+    Ranked("Diag Out TL-BR", RankDiagonalOut, N, TR::HalfDiagonal),     // 19
+    Ranked("Diag Out TR-BL", RankDiagonalOut, FX, TR::HalfDiagonal),    // 20
+    Ranked("Diag Quad", RankDiamond, N, TR::HalfDiagonal),              // 21
+    Ranked("Explode", RankCircle, N, TR::HalfDiagonal),                 // 22
+    Reversed("Implode", RankCircle, N, TR::HalfDiagonal),               // 23
+    Moving("Zoom Out", DrawZoomOut, 0, TR::HalfLongest),                // 24
+    Moving("Zoom In", DrawZoomIn, 0, TR::HalfLongest),                  // 25
+    Ranked("Corners Out", RankCornersOut, N, TR::HalfLongest),          // 26
+    Ranked("Horz Interlace", RankInterlace, N, TR::Width),              // 27
+    Ranked("Vert Interlace", RankInterlace, T, TR::Height),             // 28
+    Ranked("Horz Dbl Pass 2", RankStripesAcross, N, TR::DoubleWidth),   // 29
+    Ranked("Vert Dbl Pass 2", RankStripesAcross, T, TR::DoubleHeight),  // 30
+    Ranked("Horz Dbl Pass", RankStripesThereBack, N, TR::DoubleHeight), // 31
+    Ranked("Vert Dbl Pass", RankStripesThereBack, T, TR::DoubleWidth),  // 32
+    Random("Random Lines", RankRandomLines, N, TR::Height),             // 33
+    Ranked("Horz Blind", RankBlind, N, TR::Blind),                      // 34
+    Ranked("Vert Blind", RankBlind, T, TR::Blind),                      // 35
+    Ranked("Double Blind", RankDoubleBlind, N, TR::HalfBlind),          // 36
+    Reversed("Swirl In", RankSwirl, N, TR::Longest),                    // 37
+    Ranked("Swirl Out", RankSwirl, N, TR::Longest),                     // 38
+    Random("Random Block", RankRandomBlocks, N, TR::Longest),           // 39
+    Ranked("Checkerboard", RankCheckerboard, N, TR::TwoSquares),        // 40
+    Ranked("Vert Dbl Wipe", RankSplitWipe, N, TR::Height),              // 41
+    Ranked("Horz Dbl Wipe", RankSplitWipe, T, TR::Width),               // 42
+    Ranked("Kaliedescope", RankKaleidoscope, N, TR::HalfDiagonal),      // 43
+    Ranked("Dble Wipe Out", RankBoxOut, N, TR::HalfLongest),            // 44
+    Reversed("Dble Wipe In", RankBoxOut, N, TR::HalfLongest),           // 45
+    Moving("Vert Squash", DrawSquash, 0, TR::HalfHeight),               // 46
+    Moving("Vert Pull", DrawPull, 0, TR::HalfHeight),                   // 47
+    Moving("Horiz Squash", DrawSquash, 1, TR::HalfWidth),               // 48
+    Moving("Horiz Pull", DrawPull, 1, TR::HalfWidth),                   // 49
+    Random("Drip", RankDrip, N, TR::Height),                            // 50
+    AliasOf(0),                                                         // 51: "No Effect" again
+    Moving("Slide Left", DrawSlide, Left, TR::Width),                   // 52
+    Moving("Slide Right", DrawSlide, Right, TR::Width),                 // 53
+    Moving("Push Left", DrawPush, Left, TR::Width),                     // 54
+    Moving("Push Right", DrawPush, Right, TR::Width),                   // 55
+    Ranked("Dbl Diag Up", RankChevron, FY, TR::Height),                 // 56
+    Ranked("Dbl Diag Down", RankChevron, N, TR::Height),                // 57
+    Ranked("Dbl Diag Left", RankChevron, TFX, TR::Width),               // 58
+    Ranked("Dbl Diag Right", RankChevron, T, TR::Width),                // 59
+    Random("Rand Bars Up", RankRandomBars, FY, TR::Height),             // 60
+    Random("Rand Bars Down", RankRandomBars, N, TR::Height),            // 61
+    Random("Rand Bars Left", RankRandomBars, TFX, TR::Width),           // 62
+    Random("Rand Bars Right", RankRandomBars, T, TR::Width),            // 63
+    Random("Sparkle Up", RankSparkle, FY, TR::Height),                  // 64
+    Random("Sparkle Down", RankSparkle, N, TR::Height),                 // 65
+    Random("Sparkle Left", RankSparkle, TFX, TR::Width),                // 66
+    Random("Sparkle Right", RankSparkle, T, TR::Width),                 // 67
+    Ranked("Clockwise", RankClock, N, TR::Longest),                     // 68
+    Ranked("Counterclockwise", RankClock, FX, TR::Longest),             // 69
+    Ranked("Semicircle-RL", RankSemicircle, N, TR::Width),              // 70
+    Ranked("Semicircle-LR", RankSemicircle, FX, TR::Width),             // 71
+    Ranked("Semicircle In", RankSemicirclesIn, N, TR::HalfDiagonal),    // 72
+    Reversed("Semicircle Out", RankSemicirclesIn, N, TR::HalfDiagonal), // 73
+    Ranked("Dbl Clockwise", RankDoubleClock, N, TR::HalfLongest),       // 74
+    Ranked("Circular Quad", RankQuadCircles, N, TR::HalfLongest),       // 75
+    Moving("Diag Slide TL-BR", DrawDiagonalSlide, 0, TR::Longest),      // 76
+    Moving("Diag Slide TR-BL", DrawDiagonalSlide, 1, TR::Longest),      // 77
+    Moving("Diag Slide BL-TR", DrawDiagonalSlide, 2, TR::Longest),      // 78
+    Moving("Diag Slide BR-TL", DrawDiagonalSlide, 3, TR::Longest),      // 79
+    Moving("Horz Double Slide", DrawDoubleSlide, 0, TR::HalfWidth),     // 80
+    Moving("Vert Double Slide", DrawDoubleSlide, 1, TR::HalfHeight),    // 81
+    Moving("Rotate From Left", DrawRotate, 0, TR::Width),               // 82
+    Moving("Rotate From Right", DrawRotate, 1, TR::Width),              // 83
+    Moving("Rotate From Top", DrawRotate, 2, TR::Height),               // 84
+    Moving("Rotate From Bottom", DrawRotate, 3, TR::Height),            // 85
+    Moving("Horiz Ctr Stretch", DrawCentreStretch, 0, TR::HalfHeight),  // 86
+    Moving("Vert Ctr Stretch", DrawCentreStretch, 1, TR::HalfWidth),    // 87
+    AliasOf(86), // 88: "Horiz Ctr Stretch" again
+    Moving("Vert Stretch To Ctr", DrawStretchToCentre, 0, TR::HalfHeight), // 89
+    Random("Blocks T-B", RankBlocksSweep, N, TR::Height),                  // 90
+    Random("Blocks B-T", RankBlocksSweep, FY, TR::Height),                 // 91
+    Random("Blocks L-R", RankBlocksSweep, T, TR::Width),                   // 92
+    Random("Blocks R-L", RankBlocksSweep, TFX, TR::Width),                 // 93
+    Ranked("Growing Blind T-B", RankGrowingBlind, N, TR::Height),          // 94
+    Ranked("Growing Blind B-T", RankGrowingBlind, FY, TR::Height),         // 95
+    Ranked("Growing Blind L-R", RankGrowingBlind, T, TR::Width),           // 96
+    Ranked("Growing Blind R-L", RankGrowingBlind, TFX, TR::Width),         // 97
+    Moving("Roll Top To Bottom", DrawRoll, 0, TR::Height),                 // 98
+    Moving("Roll Bottom To Top", DrawRoll, 1, TR::Height),                 // 99
+    Moving("Roll Left To Right", DrawRoll, 2, TR::Width),                  // 100
+    Moving("Roll Right to Left", DrawRoll, 3, TR::Width),                  // 101
+    Ranked("Dbl Pass R-L", RankStripePasses, TFX, TR::DoubleWidth),        // 102
+    Ranked("Dbl Pass L-R", RankStripePasses, T, TR::DoubleWidth),          // 103
+    Ranked("Dbl Pass T-B", RankStripePasses, N, TR::DoubleHeight),         // 104
+    Ranked("Dbl Pass B-T", RankStripePasses, FY, TR::DoubleHeight),        // 105
+    Reversed("Dbl Horz Wipe In", RankHalvesWipeOut, N, TR::QuarterWidth),  // 106
+    Ranked("Dbl Horz Wipe Out", RankHalvesWipeOut, N, TR::QuarterWidth),   // 107
+    Reversed("Dbl Vert Wipe In", RankHalvesWipeOut, T, TR::QuarterHeight), // 108
+    Ranked("Dbl Vert Wipe Out", RankHalvesWipeOut, T, TR::QuarterHeight),  // 109
+    Reversed("Dbl Pass Implode", RankRings, N, TR::Diagonal),              // 110
+    Ranked("Dbl Pass Explode", RankRings, N, TR::Diagonal),                // 111
+    Moving("Horz Intrlace Slide", DrawInterlaceSlide, 0, TR::Width),       // 112
+    Moving("Vert Intrlace Slide", DrawInterlaceSlide, 1, TR::Height),      // 113
 };
+static_assert(std::size(Effects) == EffectCount, "one row for each effect number, 0 to 113");
+static_assert(EffectCount == 114);
 
-// The number whose drawing an effect number uses: unknown numbers draw as 0, and the two
-// repeated names draw as their first occurrence (so they also share cached maps).
+constexpr bool AliasesRepeatPlainRows() {
+    for (const Effect& e : Effects)
+        if (e.aliasOf >= 0 && (e.aliasOf >= EffectCount || Effects[e.aliasOf].aliasOf >= 0))
+            return false;
+    return true;
+}
+static_assert(AliasesRepeatPlainRows(), "an alias row repeats a row that is not an alias");
+
+// The number whose drawing an effect number uses: unknown numbers draw as 0, and an alias row
+// draws as the row it repeats (so the two also share cached maps).
 int Canonical(int effect) {
-    if (effect < 0 || effect >= static_cast<int>(Effects.size()) || effect == 51)
+    if (effect < 0 || effect >= EffectCount)
         return 0;
-    return effect == 88 ? 86 : effect;
+    const int alias = Effects[effect].aliasOf;
+    return alias >= 0 ? alias : effect;
 }
 
 const Effect& EffectOf(int effect) {
-    return Effects[static_cast<std::size_t>(Canonical(effect))];
+    return Effects[Canonical(effect)];
+}
+
+constexpr std::array<const char*, EffectCount> NamesOf(const Effect (&rows)[EffectCount]) {
+    std::array<const char*, EffectCount> names{};
+    for (int i = 0; i < EffectCount; ++i)
+        names[static_cast<std::size_t>(i)] =
+            rows[i].aliasOf >= 0 ? rows[rows[i].aliasOf].name : rows[i].name;
+    return names;
 }
 
 std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed) {
@@ -218,6 +246,8 @@ void CopyWhole(const QImage& picture, QImage& target) {
 }
 
 } // namespace
+
+const std::array<const char*, EffectCount> EffectNames = NamesOf(Effects);
 
 void DrawEffectFrame(int effect, const EffectFrame& frame) {
     if (frame.target == nullptr)
@@ -291,11 +321,11 @@ int EffectExtent(int effect, QSize size) {
     case TR::Diagonal:
         return diagonal;
     case TR::Blind:
-        return std::min(48, h);
+        return std::min(BlindBand, h);
     case TR::HalfBlind:
-        return std::min(24, h);
+        return std::min(BlindBand / 2, h);
     case TR::TwoSquares:
-        return std::min(128, 2 * longest);
+        return std::min(2 * CheckerSquare, 2 * longest);
     }
     return 0;
 }

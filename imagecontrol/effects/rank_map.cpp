@@ -62,6 +62,13 @@ struct CacheEntry {
 };
 
 constexpr std::size_t CacheCapacity = 6;
+// Maps at the size of a photo on a large screen take 14 MB each: beyond this the oldest go
+// (the newest always stays).
+constexpr std::size_t CacheBytes = 32u * 1024 * 1024;
+
+std::size_t BytesOf(const RankMap& map) {
+    return map.ranks.size() * sizeof(map.ranks[0]) + map.rows.size() * sizeof(map.rows[0]);
+}
 
 } // namespace
 
@@ -80,8 +87,13 @@ std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype
     cache.push_front({effect, size, seed,
                       std::make_shared<const RankMap>(
                           BuildRankMap(prototype, orientation, reverse, size, seed))});
-    if (cache.size() > CacheCapacity)
+    std::size_t bytes = 0;
+    for (const CacheEntry& entry : cache)
+        bytes += BytesOf(*entry.map);
+    while (cache.size() > 1 && (cache.size() > CacheCapacity || bytes > CacheBytes)) {
+        bytes -= BytesOf(*cache.back().map);
         cache.pop_back();
+    }
     return cache.front().map;
 }
 

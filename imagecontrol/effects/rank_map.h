@@ -75,8 +75,9 @@ struct RankMap {
 };
 
 // The map of one effect for one size and seed, built on first use and kept in a small cache
-// (the show uses three effects at a time; the cache stays a few megabytes). The map stays
-// valid for its holder even if the cache lets it go meanwhile.
+// (the show uses three effects at a time): six maps at most, and no more than 32 MB of them
+// beyond the newest, as a photo on a large screen has maps of 14 MB. The map stays valid for
+// its holder even if the cache lets it go meanwhile.
 std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype,
                                              Orientation orientation, bool reverse, QSize size,
                                              std::uint32_t seed);

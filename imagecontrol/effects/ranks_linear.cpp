@@ -8,11 +8,6 @@ namespace pelorix::effects {
 
 namespace {
 
-// Band sizes in pixels, fixed so that stripes stay recognisable at any picture size.
-constexpr int StripeBand = 8;
-constexpr int BlindBand = 48;
-constexpr int CheckerSquare = 64;
-
 // 0 on the centre line, 1 at both ends.
 float FromCentre(int i, int n) {
     return std::fabs(2.0f * Along(i, n) - 1.0f);

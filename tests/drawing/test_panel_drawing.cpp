@@ -1,7 +1,7 @@
 // The panel frames, line by line against a recording target, and on a real form's layer.
 #include "drawing/panel_drawing.h"
+#include "platform/core/runtime_error.h"
 #include "platform/form.h"
-#include "platform/runtime_error.h"
 #include "platform/screen.h"
 
 #include <QtTest>

@@ -23,11 +23,12 @@ e2e_assert "program installed in lib/pelorix" test -x "$P/lib/pelorix/pelorix"
 e2e_assert "bin/pelorix links to it" test "$(readlink "$P/bin/pelorix")" = ../lib/pelorix/pelorix
 e2e_assert "the lock program beside it" test -x "$P/lib/pelorix/pelorix-lock"
 e2e_assert "bin link resolves" test "$(readlink -f "$P/bin/pelorix")" = "$(readlink -f "$P/lib/pelorix/pelorix")"
+e2e_assert "the daemon's hack folder links to it" test "$(readlink "$P/libexec/xscreensaver/pelorix")" = ../../lib/pelorix/pelorix
 for f in pelorix.jpg text1.jpg pic2.jpg text16.jpg PELORIX.ini; do
     e2e_assert "$f beside the program" test -s "$P/lib/pelorix/$f"
 done
 e2e_assert "seventeen pictures" test "$(ls "$P"/lib/pelorix/{pelorix,text*,pic*}.jpg | wc -l)" -eq 17
-e2e_assert "man page" test -s "$P/share/man/man1/pelorix.1"
+e2e_assert "man page, compressed" gzip -t "$P/share/man/man1/pelorix.1.gz"
 e2e_assert "daemon settings file" grep -q '<screensaver name="pelorix"' "$P/share/xscreensaver/config/pelorix.xml"
 SETUP=$P/share/applications/pelorix-setup.desktop
 SHOW=$P/share/applications/pelorix.desktop
@@ -41,11 +42,12 @@ fi
 if [ -e "$SOURCE_DIR/resources/pictures/pelorix.png" ]; then
     e2e_assert "icon" test -s "$P/share/icons/hicolor/256x256/apps/pelorix.png"
 fi
-e2e_assert "manifest lists the link" grep -qx "$P/bin/pelorix" "$WORK/manifest.txt"
+e2e_assert "manifest lists the bin link" grep -qx "$P/bin/pelorix" "$WORK/manifest.txt"
+e2e_assert "manifest lists the hack link" grep -qx "$P/libexec/xscreensaver/pelorix" "$WORK/manifest.txt"
 e2e_assert "manifest lists the desktop entries" test "$(grep -c '\.desktop$' "$WORK/manifest.txt")" -eq 2
 
 # The man page renders without a single warning.
-MANWIDTH=80 man --warnings -l "$P/share/man/man1/pelorix.1" >"$WORK/man.txt" 2>"$WORK/man.err"
+MANWIDTH=80 man --warnings -l "$P/share/man/man1/pelorix.1.gz" >"$WORK/man.txt" 2>"$WORK/man.err"
 e2e_assert "man page renders" grep -q 'STARTING ON IDLE' "$WORK/man.txt"
 e2e_assert "man page renders without warnings" test ! -s "$WORK/man.err"
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real X screen-saver daemon runs the show as one of its display hacks, with the line the
 # man page gives for its program list: the daemon blanks the screen, starts "pelorix --root"
-# in its own window, and kills it with SIGTERM when it unblanks.
+# in its own window, and kills it with SIGTERM when it unblanks. The line names the program
+# under test by its path: the daemon looks in its own hack folder before PATH, and an
+# installed package's link there must not stand in for it.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/integration_common.sh"
 for tool in xscreensaver xscreensaver-command; do
@@ -15,7 +17,7 @@ cp "$SOURCE_DIR/resources/PELORIX.ini" "$APP/"
 SESSION=$WORK/session
 mkdir -p "$SESSION/run"
 chmod 700 "$SESSION/run"
-cat >"$SESSION/.xscreensaver" <<'CONF'
+cat >"$SESSION/.xscreensaver" <<CONF
 mode: one
 selected: 0
 timeout: 0:10:00
@@ -23,7 +25,7 @@ lock: False
 splash: False
 fade: False
 unfade: False
-programs: pelorix --root \n
+programs: $APP/pelorix --root \n
 CONF
 AS_USER=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -45,7 +47,7 @@ as_user xscreensaver-command -activate >/dev/null
 
 started=""
 for _ in $(seq 1 100); do
-    grep -q 'forked "pelorix --root"' "$WORK/xscreensaver.log" && started=1 && break
+    grep -qF "forked \"$APP/pelorix --root\"" "$WORK/xscreensaver.log" && started=1 && break
     sleep 0.1
 done
 [ -n "$started" ] || { tail -20 "$WORK/xscreensaver.log" >&2; e2e_fail "the daemon started no hack"; }

@@ -89,20 +89,33 @@ lock_wait_for "$WORK/holder.log" held 5
 e2e_start
 lock_cover 10 >/dev/null
 lock_wait_for "$WORK/holder.log" released 10
+# The show starts once the lock holds the keyboard; keys typed before that, in the moment
+# between the other grab's end and the lock's, would go to the focused window.
+lock_wait_up "Pelorix ScreenSaver" 10 || e2e_fail "no show after the other grab ended"
 show_unlock 'Sesame 42'
 e2e_assert "after a held grab the right password ends the show with 0" [ "$STATUS" = 0 ]
 
-# 5. Two starts at the same moment: one lock, the other start hands over at once.
+# 5. Two starts at the same moment: one lock; the other start, whichever it is, hands over at
+#    once.
 show_ini True "$RECORD" 3
 fresh_log
 e2e_start
-(cd "$APP" && exec env QT_QPA_PLATFORM=xcb ./pelorix) >>"$WORK/second.log" 2>&1 &
+first=$PELORIX_PID
+(cd "$APP" && exec env QT_QPA_PLATFORM=xcb ./pelorix) >>"$WORK/pelorix.log" 2>&1 &
 second=$!
-show_wait_exit "$second" 15
-e2e_assert "the second of two starts ends with 0" [ "$STATUS" = 0 ]
-lock_wait_up "Pelorix ScreenSaver" 10 || e2e_fail "the first start shows nothing"
+PIDS+=("$second")
+handed=
+for _ in $(seq 300); do
+    if ! show_alive "$first"; then handed=$first; PELORIX_PID=$second; break; fi
+    if ! show_alive "$second"; then handed=$second; break; fi
+    sleep 0.05
+done
+[ -n "$handed" ] || e2e_fail "neither of two starts handed over"
+show_wait_exit "$handed" 5
+e2e_assert "the other of two starts ends with 0" [ "$STATUS" = 0 ]
+lock_wait_up "Pelorix ScreenSaver" 10 || e2e_fail "the lock shows nothing"
 e2e_assert "one lock only" [ "$(integ_pids_of "$APP/pelorix-lock" | wc -l)" = 1 ]
 show_unlock 'Sesame 42'
-e2e_assert "the right password ends the first start with 0" [ "$STATUS" = 0 ]
+e2e_assert "the right password ends the lock's start with 0" [ "$STATUS" = 0 ]
 
 e2e_assert "another client got no key or click all along" [ "$(show_logger_got)" = 0 ]

@@ -1,7 +1,7 @@
 // The effect engine over every effect number: first and last frames exact, coverage that never
 // goes backwards, seeds that make random effects repeatable, and the numbers that stand in for
 // others.
-#include "imagecontrol/effect.h"
+#include "imagecontrol/effects/effect.h"
 #include "show/effect_catalogue.h"
 
 #include <QImage>

@@ -80,6 +80,8 @@ class TestSettingsFolder : public QObject {
     void noShippedDefault();
     void readOnlySettingsFileCountsAsNotWritable();
     void unusableConfigFolderFallsBack();
+    void folderUnderUsrIsNeverTheSettingsFolder_data();
+    void folderUnderUsrIsNeverTheSettingsFolder();
 };
 
 void TestSettingsFolder::init() {
@@ -167,6 +169,20 @@ void TestSettingsFolder::unusableConfigFolderFallsBack() {
                  0);
     qputenv("XDG_CONFIG_HOME", (user_ + QStringLiteral("blocker")).toUtf8());
     QCOMPARE(SettingsFolderAsUser(program_), program_);
+}
+
+void TestSettingsFolder::folderUnderUsrIsNeverTheSettingsFolder_data() {
+    QTest::addColumn<QString>("programFolder");
+    QTest::newRow("a package's folder") << QStringLiteral("/usr/lib");
+    QTest::newRow("under /usr/local") << QStringLiteral("/usr/local/lib/");
+}
+
+void TestSettingsFolder::folderUnderUsrIsNeverTheSettingsFolder() {
+    if (::geteuid() != 0)
+        QSKIP("only root may write under /usr, so only root can tell");
+    QFETCH(QString, programFolder);
+    // Root could write there, yet its settings go to its own folder, as every user's do.
+    QCOMPARE(SettingsFolder(programFolder), user_ + QStringLiteral("xdg/pelorix/"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFolder)

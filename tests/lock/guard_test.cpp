@@ -63,6 +63,7 @@ class GuardTest : public QObject {
     void init();
     void noChildBeforeTheGrabAndANoticeAfterTwoSeconds();
     void unlockEndsTheLockWithZero();
+    void aFloodOfKeysArrivesWholeAndInOrder();
     void aCrashedChildIsReplacedAndTheScreenGoesBlack();
     void aHungChildIsKilledAndReplaced();
     void junkAndUnlockBeforeHelloUnlockNothing();
@@ -160,6 +161,31 @@ void GuardTest::unlockEndsTheLockWithZero() {
     QVERIFY(backend.released);
     QCOMPARE(ChildLog().filter("start ").size(), 1); // its exit after Unlock is no death
     QVERIFY(ChildLog().filter(QRegularExpression("^key 120 \\[x\\]")).size() == 1);
+}
+
+void GuardTest::aFloodOfKeysArrivesWholeAndInOrder() {
+    StandInBackend backend;
+    Guard guard(backend, FakeChild({}));
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    // Far more than the socket holds, all in one pass of the loop, motions among them.
+    constexpr int Keys = 20000;
+    for (int i = 0; i < Keys; ++i) {
+        backend.Type(static_cast<char>('a' + i % 26));
+        backend.pending.push_back(Motion{i, i});
+    }
+    auto presses = [&] { return ChildLog().filter(QRegularExpression("^key .* press")); };
+    StepUntil(
+        guard, [&] { return presses().size() >= Keys; }, 20000);
+    const QStringList got = presses();
+    QCOMPARE(got.size(), Keys);
+    for (int i = 0; i < Keys; i += 997)
+        QVERIFY2(got[i].startsWith(QString("key %1 ").arg(int('a' + i % 26))), qPrintable(got[i]));
+    // The newest position is never lost.
+    StepUntil(
+        guard, [&] { return ChildLog().contains("motion 19999 19999"); }, 5000);
+    QVERIFY(ChildLog().contains("motion 19999 19999"));
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
 }
 
 void GuardTest::aCrashedChildIsReplacedAndTheScreenGoesBlack() {

@@ -1,6 +1,7 @@
 // The program as the lock's child, against a guard played by the test over a real socket pair
 // and a real sealed memfd: what it draws into the shared frame and when, the input it turns
 // the guard's messages into, Pings, and Unlock.
+#include "drawing/panel_drawing.h"
 #include "lock/channel.h"
 #include "lockclient/lock_child.h"
 #include "platform/screen.h"
@@ -155,6 +156,7 @@ QWidget* Window(const QColor& color, const QRect& geometry, Qt::WindowFlags flag
 class LockChildTest : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() { InitPanelDrawing(); } // the prompt's frames, as start-up does
     void cleanup() {
         for (QWidget* w : QApplication::topLevelWidgets())
             delete w;

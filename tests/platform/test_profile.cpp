@@ -1,5 +1,5 @@
 // Profile files: the Windows lookup rules, line-preserving writes, and the file handling.
-#include "platform/profile.h"
+#include "platform/core/profile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

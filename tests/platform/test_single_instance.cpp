@@ -2,10 +2,14 @@
 #include "platform/single_instance.h"
 
 #include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -89,6 +93,48 @@ class TestSingleInstance : public QObject {
         SingleInstance second(name);
         QVERIFY(!second.becomeFirst());
         QVERIFY(second.activateRunning(QStringLiteral("Pelorix Screensaver")));
+    }
+
+    // The first instance turns into the screen lock (by exec) just as a second start asks it:
+    // the question goes unanswered and its socket goes, the lock it held stays held, and the
+    // lock's show answers a moment later.
+    void firstTurnedIntoTheLock() {
+        const QString name = uniqueName();
+        const QByteArray lockPath = QFile::encodeName(runtime_.filePath(name + ".lock"));
+        const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+        QLocalServer turning;
+        QVERIFY(turning.listen(socketPath(name)));
+        connect(&turning, &QLocalServer::newConnection, this, [&] {
+            delete turning.nextPendingConnection();
+            turning.close();
+        });
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Pelorix ScreenSaver"));
+        window.show();
+        SingleInstance show(name);
+        QTimer::singleShot(300, this, [&] { show.answerForGuard(); });
+        SingleInstance second(name);
+        QVERIFY(!second.becomeFirst());
+        QVERIFY(second.activateRunning(QStringLiteral("Pelorix Screensaver")));
+        QVERIFY(!turning.isListening());
+        ::close(lock);
+    }
+
+    // The lock's show answers later starts whether or not it could take the lock.
+    void showOfTheLockAnswers() {
+        const QString name = uniqueName();
+        SingleInstance first(name);
+        QVERIFY(first.becomeFirst());
+        QVERIFY(first.keepLockAcrossExec());
+        SingleInstance show(name);
+        show.answerForGuard();
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Pelorix ScreenSaver"));
+        window.show();
+        SingleInstance later(name);
+        QVERIFY(!later.becomeFirst());
+        QVERIFY(later.activateRunning(QStringLiteral("Pelorix Screensaver")));
     }
 
     void noneRunning() {

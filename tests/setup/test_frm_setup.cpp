@@ -3,6 +3,7 @@
 #include "setup/frm_setup.h"
 #include "setup_fixture.h"
 #include "startup/globals.h"
+#include "trap_watch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,7 +139,10 @@ void TestFrmSetup::loading() {
     effGrain = static_cast<qint16>(grain);
     effectNum = static_cast<qint16>(effect);
     pwdEnabled = enabled;
+    // A list index outside -1..113 is refused (error 380), and the load goes on past it.
+    ExpectTraps refused;
     FrmSetup dlg;
+    QCOMPARE(refused.count(), effect < -1 || effect > 113 ? 1 : 0);
 
     QCOMPARE(Find<QScrollBar>(dlg, "HScroll1")->value(), bars[0]);
     QCOMPARE(Find<QScrollBar>(dlg, "HScroll3")->value(), bars[1]);
@@ -431,9 +435,9 @@ void TestFrmSetup::layoutAndNames() {
     SetupFixture fx;
     FrmSetup dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Pelorix Screensaver"));
-    QCOMPARE(dlg.size(), QSize(361, 274));
+    QCOMPARE(dlg.size(), QSize(361, 324));
     QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
-    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 182, 394, 3));
+    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 232, 394, 3));
     QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
     // Each effect name fits the closed list box.
     auto* combo = Find<QComboBox>(dlg, "Combo1");
@@ -457,21 +461,22 @@ void TestFrmSetup::layoutAndNames() {
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
-    for (int i = 0; i < 10; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 12; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "cmdPwd",
-                                 "Command3", "Command2", "Command1", "cmdExit"}));
+                                 "Command3", "chkRandom", "cmdPictures", "Command2", "Command1",
+                                 "cmdExit"}));
     // The raised border on the persistent layer: white at the top left, dark grey at the
     // bottom right; a sunken frame round the help line.
     const QImage& layer = dlg.persistentLayer();
     QCOMPARE(layer.pixel(0, 100) | 0xff000000u, qRgb(255, 255, 255));
     QCOMPARE(layer.pixel(360, 100) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 273) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 237) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
-    QCOMPARE(layer.pixel(100, 268) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
+    QCOMPARE(layer.pixel(100, 323) | 0xff000000u, qRgb(128, 128, 128));
+    QCOMPARE(layer.pixel(100, 287) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
+    QCOMPARE(layer.pixel(100, 318) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
 }
 
 QTEST_MAIN(TestFrmSetup)

@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -55,9 +56,16 @@ class ShowCloseTest : public QObject {
     }
 
     // A key before the show's loop began opens the prompt at once; the loop waits for the
-    // answer instead of running (and spinning on a close it cannot have) inside the prompt,
-    // and after a Cancel the show goes on.
+    // answer instead of running (and spinning on a close it cannot have) inside the prompt:
+    // after a Cancel the show goes on, after the right password the window closes without the
+    // loop ever starting, even when the loop's start comes while the window unloads.
+    void keyBeforeTheLoopBegan_data() {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("right password") << true;
+    }
     void keyBeforeTheLoopBegan() {
+        QFETCH(bool, right);
         pwdEnabled = QStringLiteral("True");
         InputGrab::SetHeldByGuard(true); // no display grab to wait for here
         FrmSave save;
@@ -77,7 +85,16 @@ class ShowCloseTest : public QObject {
                 // Events are handled while the prompt waits; after a while it is cancelled.
                 if (++ticksWithPrompt == 15 && !cancelled) {
                     cancelled = true;
-                    prompt->cmdCancel()->click();
+                    if (!right) {
+                        prompt->cmdCancel()->click();
+                        return;
+                    }
+                    // Slow events while the window unloads, so that the loop's start falls due.
+                    QMetaObject::invokeMethod(
+                        this, [] { QThread::msleep(3 * InputGrab::TickMs / 2); },
+                        Qt::QueuedConnection);
+                    prompt->txtPwd()->setText(QStringLiteral("Open Sesame"));
+                    prompt->cmdOk()->click();
                 }
                 return;
             }
@@ -92,7 +109,9 @@ class ShowCloseTest : public QObject {
         answerer.stop();
         QVERIFY(ticksWithPrompt >= 15);
         QCOMPARE(stepDuringPrompt, 0);
-        QVERIFY(ended);
+        QCOMPARE(ended, !right);
+        QCOMPARE(pwdAccepted, right ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(save.pictureStep(), right ? 0 : save.pictureStep());
     }
 
     void closeRequest_data() {

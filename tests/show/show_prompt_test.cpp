@@ -1,7 +1,8 @@
 // The wake-up password prompt: right, wrong and empty answers, Cancel, the time-out counted
 // from the opening, the Ctrl shortcuts, and a box that never shows or keeps the password.
 #include "drawing/panel_drawing.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
+#include "platform/screen.h"
 #include "show/frm_get_pwd.h"
 #include "startup/globals.h"
 #include "startup/password_record.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QtTest>
 
@@ -64,6 +66,38 @@ class ShowPromptTest : public QObject {
         QCOMPARE(layer.pixelColor(378, 40), QColor(128, 128, 128));  // and right
         QCOMPARE(layer.pixelColor(11, 40), QColor(128, 128, 128));   // lblMsg's well, left
         QCOMPARE(layer.pixelColor(12 + 354, 40), QColor(Qt::white)); // and right
+    }
+
+    // The dialog and its controls follow the screen's twips per pixel alike, so at 120 dpi the
+    // controls still sit where the design puts them on the dialog.
+    void designFollowsTheScreensTwips_data() {
+        QTest::addColumn<int>("twipsPerPixel");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("txtPwd");
+        QTest::addColumn<QRect>("cmdCancel");
+        QTest::addColumn<QRect>("lblMsg");
+        QTest::newRow("96 dpi") << 15 << QSize(380, 185) << QRect(112, 114, 153, 24)
+                                << QRect(228, 150, 73, 25) << QRect(12, 8, 354, 82);
+        QTest::newRow("120 dpi") << 12 << QSize(475, 231) << QRect(140, 142, 191, 30)
+                                 << QRect(285, 187, 91, 31) << QRect(15, 10, 442, 102);
+    }
+    void designFollowsTheScreensTwips() {
+        QFETCH(int, twipsPerPixel);
+        QFETCH(QSize, size);
+        QFETCH(QRect, txtPwd);
+        QFETCH(QRect, cmdCancel);
+        QFETCH(QRect, lblMsg);
+        SetScreenOverride(ScreenGeometry{QSize(1920, 1080), twipsPerPixel, twipsPerPixel});
+        InitPanelDrawing();
+        const auto restore = qScopeGuard([] {
+            SetScreenOverride(std::nullopt);
+            InitPanelDrawing();
+        });
+        FrmGetPwd prompt;
+        QCOMPARE(prompt.size(), size);
+        QCOMPARE(prompt.txtPwd()->geometry(), txtPwd);
+        QCOMPARE(prompt.cmdCancel()->geometry(), cmdCancel);
+        QCOMPARE(prompt.lblMsg()->geometry(), lblMsg);
     }
 
     void boxNeverShowsThePassword() {

@@ -1,7 +1,7 @@
 // The settings file: numeric conversion, the digit form, the load-failure path and the writes.
+#include "platform/core/profile.h"
+#include "platform/core/runtime_error.h"
 #include "platform/messagebox.h"
-#include "platform/profile.h"
-#include "platform/runtime_error.h"
 #include "startup/globals.h"
 #include "startup/settings.h"
 #include "startup/shared_routines.h"

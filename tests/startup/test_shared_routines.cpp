@@ -1,8 +1,8 @@
 // The shared routines: error texts, centring, the wait and parking the pointer.
-#include "platform/clock.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
 #include "platform/cursor.h"
 #include "platform/messagebox.h"
-#include "platform/runtime_error.h"
 #include "platform/screen.h"
 #include "startup/globals.h"
 #include "startup/shared_routines.h"

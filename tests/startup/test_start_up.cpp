@@ -1,7 +1,7 @@
 // The picture folder and the show flags of the start-up.
+#include "startup/entry/start_up.h"
 #include "startup/globals.h"
-#include "startup/run_show.h"
-#include "startup/start_up.h"
+#include "startup/run_show/run_show.h"
 
 #include <QtTest>
 

@@ -8,7 +8,7 @@
 // by another process does not pass for the effect's own worst case. The maps an effect builds
 // once per transition are built before timing (as the image control does before its first
 // pass); their build time goes to standard error.
-#include "imagecontrol/effect.h"
+#include "imagecontrol/effects/effect.h"
 #include "show/effect_catalogue.h"
 
 #include <QImage>

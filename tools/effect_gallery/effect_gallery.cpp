@@ -5,7 +5,7 @@
 // Writes OUT.png with every row, and OUT-1.png, OUT-2.png ... with a readable page each.
 // The pictures are the shipped ones (resources/pictures); a generated one stands in if they
 // are missing.
-#include "imagecontrol/effect.h"
+#include "imagecontrol/effects/effect.h"
 #include "show/effect_catalogue.h"
 
 #include <QFileInfo>

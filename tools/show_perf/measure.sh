@@ -3,23 +3,27 @@
 #   1. start -> first painted frame of the first transition (ms)
 #   2. processor time used during a 10-second display wait (% of one core)
 #   3. key press during a wait -> process gone (ms)
-#   4. the same processor figure for a password-protected show (input grab held, the show's
-#      windows kept on top)
-# Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER]   (default: build/app)
+#   4. the same processor figure for a password-protected show, inside the lock: the lock
+#      program and the show it runs together
+#   5. in the lock, a key during a wait -> the password prompt shown (ms), ROUNDS times
+#   6. in the lock, the show's death (SIGKILL, SIGSEGV) during a wait -> the prompt shown by
+#      the new show after a key (Shift pressed every 20 ms from the death on), ROUNDS times
+# Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER] [ROUNDS]   (default: build/app, 5)
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
 
 APP_SRC=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build/app}
+ROUNDS=${2:-5}
 [ -x "$APP_SRC/pelorix" ] || { echo "no program in $APP_SRC" >&2; exit 2; }
 WORK=$(mktemp -d /tmp/pelorix-perf.XXXXXX)
 APP=$WORK/app
 cp -a "$APP_SRC" "$APP"
 # A long display time, so that the wait after step 1 outlasts the measurement.
-settings() { # settings PWDENABLED
+settings() { # settings PWDENABLED [RECORD]
 cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
 ImageDir=
-PlayLength=
+PlayLength=${2:-}
 PwdEnabled=$1
 PwdMessage1=
 PwdMessage2=
@@ -41,16 +45,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 120 220); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.1; done
-    kill $XVFB 2>/dev/null || true
-    XVFB=
+# The server picks a free display itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+    >/dev/null 2>&1 &
+XVFB=$!
+for _ in $(seq 100); do
+    n=$(head -n1 "$WORK/display" 2>/dev/null || true)
+    if [ -n "$n" ]; then export DISPLAY=:$n; xdpyinfo >/dev/null 2>&1 && break; fi
+    sleep 0.1
 done
-[ -n "${XVFB:-}" ] || { echo "could not start Xvfb" >&2; exit 2; }
+xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb" >&2; exit 2; }
 
 now_ms() { date +%s%3N; }
 moment() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | head -n1; }
@@ -79,7 +83,14 @@ cpu_during_wait() {
     awk -v t=$((t1 - t0)) -v hz="$hz" -v ms=$((w1 - w0)) -v what="$1" \
         'BEGIN { printf "processor during a 10 s wait%s: %.2f %% of one core (%d ticks of 1/%d s in %d ms)\n", what, 100 * t / hz / (ms / 1000), t, hz, ms }'
 }
-ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
+# ticks: processor time of the program and its children that run now (the lock's show).
+ticks() {
+    local sum=0 p
+    for p in "$PID" $(pgrep -P "$PID" || true); do
+        sum=$((sum + $(awk '{print $14 + $15}' "/proc/$p/stat")))
+    done
+    echo "$sum"
+}
 
 START=$(now_ms)
 start_show
@@ -99,11 +110,58 @@ KEY=$(moment "key pressed")
 echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
     "$((K1 - K0)) ms from starting xdotool"
 
-# The protected show: the same wait with the grab held and the windows kept on top.
-settings True
+# The protected show, inside the lock: the same wait, the lock and the show together.
+salt=$(openssl rand -hex 16)
+key=$(openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt "pass:x" -kdfopt "hexsalt:$salt" \
+    -kdfopt iter:100000 PBKDF2 | tr -d ':\n' | tr 'A-F' 'a-f')
+settings True "pbkdf2-sha256\$100000\$$salt\$$key"
 : >"$WORK/log"
 start_show
-cpu_during_wait " (protected)"
+cpu_during_wait " (protected, lock and show)"
+
+count() { grep -c "^pelorix: $1 at" "$WORK/log" || true; }
+# wait_count WHAT N SECONDS: until the trace has said WHAT N times.
+wait_count() {
+    for _ in $(seq $(($3 * 200))); do
+        [ "$(count "$1")" -ge "$2" ] && return 0
+        sleep 0.005
+    done
+    echo "no $2 x '$1' within $3 s; the trace ends:" >&2
+    grep -v 'plugin does not' "$WORK/log" | tail -n 12 >&2
+    return 1
+}
+at_nth() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | sed -n "$2p"; }
+stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min %d, median %d, max %d ms (%d rounds)\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
+
+# Each round: the prompt by a key in a wait, Escape, then the show's death in the next wait
+# and the prompt of the new show.
+: >"$WORK/key.ms"
+: >"$WORK/death.ms"
+for round in $(seq "$ROUNDS"); do
+    waits=$(count "display time starts")
+    prompts=$(count "lock child shows 'Password'")
+    K0=$(now_ms)
+    xdotool key shift
+    wait_count "lock child shows 'Password'" $((prompts + 1)) 10
+    echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - K0 )) >>"$WORK/key.ms"
+    xdotool key Escape
+    wait_count "display time starts" $((waits + 1)) 30
+    signal=KILL; [ $((round % 2)) = 0 ] && signal=SEGV
+    prompts=$(count "lock child shows 'Password'")
+    D0=$(now_ms)
+    kill "-$signal" "$(pgrep -P "$PID" -x pelorix)"
+    for _ in $(seq 500); do
+        xdotool key shift
+        [ "$(count "lock child shows 'Password'")" -gt "$prompts" ] && break
+        sleep 0.02
+    done
+    echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - D0 )) >>"$WORK/death.ms"
+    waits=$(count "display time starts")
+    xdotool key Escape
+    wait_count "display time starts" $((waits + 1)) 30
+done
+echo "in the lock, key during a wait to the prompt: $(stats <"$WORK/key.ms")"
+echo "in the lock, the show's death (SIGKILL/SIGSEGV) to its prompt: $(stats <"$WORK/death.ms")"
 kill "$PID"
 wait "$PID" 2>/dev/null || true
 PID=

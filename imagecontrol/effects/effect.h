@@ -1,0 +1,55 @@
+#pragma once
+// One transition effect frame: a pure function of the picture, the progress and the seed,
+// callable without a display.
+#include <QImage>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace pelorix {
+
+// The effects are numbered 0 to 113; the number is the list position in the setup dialog,
+// the stored setting and the code the image control receives.
+inline constexpr int EffectCount = 114;
+// The catalogue's names by effect number, taken from the effect table (where 51 and 88 repeat
+// the names of 0 and 86).
+extern const std::array<const char*, EffectCount> EffectNames;
+
+enum class EffectPhase { Entry, Exit };
+
+struct EffectFrame {
+    const QImage* picture = nullptr; // Format_ARGB32_Premultiplied, the control's size
+    QImage* target = nullptr;        // same size and format; the frame is drawn into it
+    EffectPhase phase = EffectPhase::Entry;
+    // 0 at the first pass, 1 at the last. Entry: 0 shows none of the picture, 1 all of it.
+    // Exit: 0 shows all of it, 1 none. Pixels not covered are transparent (0).
+    double progress = 0;
+    std::uint32_t seed = 1;
+};
+
+// Draws one frame of effect number `effect`; numbers outside 0..113 behave as 0, 51 as 0 and
+// 88 as 86. Effect 0 has no in-between frames: any progress above 0 shows the whole picture
+// (entry) or none of it (exit).
+void DrawEffectFrame(int effect, const EffectFrame& frame);
+
+// The distance in pixels the effect travels over a picture of this size; the number of passes
+// of a transition is this extent divided by the grain, rounded up. 0 for effect 0 (and the
+// numbers that behave as 0): the final state is drawn at once.
+int EffectExtent(int effect, QSize size);
+
+// Builds the per-size (and, for random effects, per-seed) maps an effect draws from, so that
+// the passes themselves only copy pixels. Calling it is optional (the first frame builds what
+// is missing); a transition calls it before its first pass to keep that pass as quick as the
+// others.
+void PrepareEffect(int effect, QSize size, std::uint32_t seed);
+
+struct EffectTraits {
+    // The picture appears in place, pixel by pixel, without moving: the covered area only grows
+    // during an entry (and only shrinks during an exit).
+    bool uncoversInPlace = false;
+    // Frames depend on the seed.
+    bool random = false;
+};
+EffectTraits EffectTraitsOf(int effect);
+
+} // namespace pelorix
