@@ -138,6 +138,12 @@ e2e_assert "the ended lock is given back as the protocol asks (unlock_and_destro
 wait_line '^lock-surface 1 1024x768$' 5 "$OUT" 2 || e2e_fail "no lock surface on output 1 for the new lock"
 e2e_assert "the new lock covers output 3 too" wait_line '^lock-surface 3 640x480$' 5 "$OUT" 2
 
+# --- The show's output goes: the show moves to the one left, at its size ------------------
+say "remove-output 1"
+wait_line '^configure 640x480$' 5 "$CHILD_LOG" || e2e_fail "the child's frame did not move to output 3"
+wait_line '^commit 3 640x480 scale 1 centre 2060a0$' 10 || e2e_fail "the frame is not on output 3"
+e2e_assert "the show moves to the output left, at its size" grep -qx 'commit 3 640x480 scale 1 centre 2060a0' "$OUT"
+
 # --- The child's Unlock ends it ------------------------------------------------------------
 say "key 22"
 e2e_wait_exit "$GUARD_PID" 10 >"$WORK/status"

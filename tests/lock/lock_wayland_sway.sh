@@ -25,6 +25,7 @@ focused_workspace() {
     wl_user swaymsg -r -t get_workspaces |
         awk '/"name":/ { gsub(/[",]/, "", $2); name = $2 } /"focused": true/ { print name }'
 }
+workspaces() { wl_user swaymsg -r -t get_workspaces | grep -E '"(name|focused|visible)"' | tr -d ' \n'; }
 windows() { wl_user swaymsg -r -t get_tree | grep -c '"app_id": "' || true; }
 # (Whole outputs into grep: with pipefail a grep -q that stops reading early fails the pipe.)
 has_window() { [ "$(wl_user swaymsg -r -t get_tree | grep -c "\"app_id\": \"$1\"")" -gt 0 ]; }
@@ -144,9 +145,39 @@ e2e_assert "the logger received no click or motion" \
     test "$(wl_count "$LOGGER_LOG" '^(click|motion)')" = "$POINTER_BASE"
 e2e_assert "nor did the intruder" test "$(wl_count "$SESSION/intruder.log" '^(click|motion)')" = 0
 
+# Outputs that come, change and go while it is locked.
+shot_of() { wl_user grim -o "$1" - >"$2.tmp" && mv "$2.tmp" "$2"; }
+all_black() { [ "$(convert "$1" -format '%[fx:maxima]' info:)" = 0 ]; }
+size_of() { identify -format '%wx%h' "$1"; }
+has_output() { [ "$(wl_user swaymsg -r -t get_outputs | grep -c "\"name\": \"$1\"")" -gt 0 ]; }
+wl_user swaymsg create_output >/dev/null
+for _ in $(seq 50); do has_output HEADLESS-2 && break; sleep 0.1; done
+e2e_assert "sway has a second output" has_output HEADLESS-2
+covered_black() { shot_of HEADLESS-2 "$WORK/output2.png" && all_black "$WORK/output2.png"; }
+for _ in $(seq 50); do covered_black && break; sleep 0.1; done
+e2e_assert "the new output is covered in black" covered_black
+wl_user swaymsg output HEADLESS-2 resolution 800x600 >/dev/null
+resized_black() { covered_black && [ "$(size_of "$WORK/output2.png")" = 800x600 ]; }
+for _ in $(seq 50); do resized_black && break; sleep 0.1; done
+e2e_assert "it stays covered at its new size" resized_black
+# The show's output changes its size: the show follows it. (The headless backend of sway 1.7
+# cannot take an output away; the session-lock test does.)
+wl_user swaymsg output HEADLESS-1 resolution 800x600 >/dev/null
+followed() { shot_of HEADLESS-1 "$WORK/resized.png" && [ "$(size_of "$WORK/resized.png")" = 800x600 ] &&
+    ! all_black "$WORK/resized.png" && [ "$(wl_pixels "$WORK/resized.png" '#ff00ff')" = 0 ] &&
+    [ "$(wl_pixels "$WORK/resized.png" '#00ff00')" = 0 ]; }
+for _ in $(seq 100); do followed && break; sleep 0.1; done
+e2e_assert "the show follows its output's new size, no window of the desktop shows" followed
+wl_user swaymsg output HEADLESS-1 resolution 1024x768 >/dev/null
+back() { shot_of HEADLESS-1 "$WORK/back.png" && [ "$(size_of "$WORK/back.png")" = 1024x768 ] &&
+    ! all_black "$WORK/back.png"; }
+for _ in $(seq 100); do back && break; sleep 0.1; done
+e2e_assert "and back" back
+
 # SIGKILL of the child: the session stays locked, the bindings stay dead, a new child comes.
 CHILD=$(pgrep -P "$PELORIX_PID" -x pelorix | head -n1)
 [ -n "$CHILD" ] || e2e_fail "no child of the guard"
+WORKSPACES=$(workspaces)
 STARTS=$(wl_count "$WORK/pelorix.log" '^pelorix: lock child starts at')
 FRAMES=$(wl_count "$WORK/pelorix.log" '^pelorix: first transition frame')
 kill -KILL "$CHILD"
@@ -156,7 +187,7 @@ key -M logo -k Return -m logo
 wl_shot "$WORK/killed.png"
 sleep 0.5
 e2e_assert "after the kill the bound key ran no command" test ! -e "$MARKER"
-e2e_assert "after the kill no workspace switched" test "$(focused_workspace)" = 2
+e2e_assert "after the kill no workspace switched" test "$(workspaces)" = "$WORKSPACES"
 e2e_assert "after the kill no window opened" test "$(windows)" = "$(($WINDOWS + 1))"
 e2e_assert "after the kill the logger received no key" test "$(wl_count "$LOGGER_LOG" '^key ')" = "$LOGGER_BASE"
 e2e_assert "after the kill nothing of the desktop shows" \
