@@ -290,15 +290,20 @@ void WaylandBackend::Acquire() {
         }
         CoverOutputs();
     } else {
-        // The covers first, configured and black, then the inhibitor.
-        CoverOutputs();
+        // The inhibitor before the covers: while another program holds it, the compositor
+        // ends this connection, and covers asked for first would have taken the keyboard
+        // from that program's lock for a moment at every try. Once it is held no other
+        // client gets input, and no child runs before the covers are up.
         if (!inhibitor_) {
-            wl_display_roundtrip(display_);
             inhibitor_ = zwlr_input_inhibit_manager_v1_get_inhibitor(inhibitManager_);
+            if (wl_display_roundtrip(display_) < 0)
+                return; // refused: the caller's CheckConnection tells
         }
+        CoverOutputs();
     }
-    // The answers: locked or finished, the covers' configures, or an inhibitor refused.
-    wl_display_roundtrip(display_);
+    // The answers: locked or finished, the covers' configures.
+    if (wl_display_roundtrip(display_) < 0)
+        return;
     AfterEvents();
 }
 
@@ -364,10 +369,14 @@ void WaylandBackend::AfterEvents() {
             copied_ = true;
 
     if (showCover_ && showCover_->Up()) {
+        // A change seen outside Dispatch (in a retry's round trip) is told at the next one.
         const FrameSize size = showCover_->PixelSize();
-        if (size != lastSize_ && lastSize_.width > 0 && listener_)
+        if (lastSize_.width == 0) {
+            lastSize_ = size;
+        } else if (size != lastSize_ && listener_) {
+            lastSize_ = size;
             listener_->OnFrameSizeChanged(size);
-        lastSize_ = size;
+        }
     }
     if (copied_ && listener_) {
         copied_ = false;

@@ -130,8 +130,6 @@ class WaylandBackend final : public Backend, private SeatListener {
     bool locked_ = false;
     bool lockFinished_ = false;
     zwlr_input_inhibitor_v1* inhibitor_ = nullptr;
-    // The compositor ended the connection because another program inhibits input.
-    bool heldElsewhere_ = false;
     // The connection's first answers are in.
     bool settled_ = false;
     bool gone_ = false;

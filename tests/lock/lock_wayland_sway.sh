@@ -230,4 +230,35 @@ for _ in $(seq 50); do [ -e "$MARKER" ] && break; sleep 0.1; done
 e2e_assert "after the unlock the bindings work again" test -e "$MARKER"
 wl_shot "$WORK/after.png"
 e2e_assert "after the unlock the desktop shows" test "$(wl_pixels "$WORK/after.png" '#ff00ff')" -gt 0 -o "$(wl_pixels "$WORK/after.png" '#00ff00')" -gt 0
+# Another program holds the lock when the guard starts (here a first guard, with a stand-in
+# child): the second waits without a child, says so after two seconds, and locks within half
+# a second of the first one's end; the bindings stay dead all along.
+FAKE_CHILD=$HELPERS/lock_fake_child
+rm -f "$MARKER"
+wl_spawn "$WORK/first.err" "$APP/pelorix-lock" --child="$FAKE_CHILD" -- --log="$SESSION/first.log" \
+    --unlock-key=u --color=00ffff
+FIRST=$WL_PID
+wl_wait_line "$SESSION/first.log" '^frame ' 10 || e2e_fail "the first lock did not start"
+wl_spawn "$WORK/second.err" "$APP/pelorix-lock" --child="$FAKE_CHILD" -- --log="$SESSION/second.log" \
+    --unlock-key=u --color=ffff00
+SECOND=$WL_PID
+wl_wait_line "$WORK/second.err" 'another program holds the session lock' 10 ||
+    e2e_fail "the second lock did not say why it waits"
+e2e_assert "the second lock runs no child while the first holds the lock" test ! -s "$SESSION/second.log"
+e2e_assert "and the first still has the output" test "$(shot_of HEADLESS-1 "$WORK/first.png"; wl_pixels "$WORK/first.png" '#00ffff')" -gt 0
+key -k F9
+sleep 0.3
+e2e_assert "the bindings stay dead meanwhile" test ! -e "$MARKER"
+key u
+show_wait_exit "$FIRST" 10
+e2e_assert "the first lock ends on its child's Unlock" test "$STATUS" = 0
+wl_wait_line "$SESSION/second.log" '^frame ' 10 || e2e_fail "the second lock did not take over"
+e2e_assert "the second lock takes over (its child's frame on the output)" \
+    test "$(shot_of HEADLESS-1 "$WORK/second.png"; wl_pixels "$WORK/second.png" '#ffff00')" -gt 0
+key -k F9
+sleep 0.3
+e2e_assert "the bindings are still dead" test ! -e "$MARKER"
+key u
+show_wait_exit "$SECOND" 10
+e2e_assert "the second lock ends on its child's Unlock" test "$STATUS" = 0
 echo "lock_wayland_sway: all passed"
