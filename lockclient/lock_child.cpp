@@ -175,7 +175,11 @@ LockChild* LockChild::current() {
 }
 
 void LockChild::sendUnlock() {
-    lock::Send(channel_, lock::ChildMessage{lock::Unlock{}});
+    const lock::SendResult sent = lock::Send(channel_, lock::ChildMessage{lock::Unlock{}});
+    if (qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE"))
+        std::fprintf(stderr, "pelorix: lock child %s Unlock at %lld ms\n",
+                     sent == lock::SendResult::Sent ? "sent" : "could not send",
+                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void LockChild::readChannel() {

@@ -7,7 +7,8 @@
 #      program and the show it runs together
 #   5. in the lock, a key during a wait -> the password prompt shown (ms), ROUNDS times
 #   6. in the lock, the show's death (SIGKILL, SIGSEGV) during a wait -> the prompt shown by
-#      the new show after a key (Shift pressed every 20 ms from the death on), ROUNDS times
+#      the new show after a key (Shift pressed every 20 ms from the death on), ROUNDS times but
+#      at most 4 (a fifth death within a minute leaves the lock black for good)
 # Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER] [ROUNDS]   (default: build/app, 5)
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
@@ -133,8 +134,7 @@ wait_count() {
 at_nth() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | sed -n "$2p"; }
 stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min %d, median %d, max %d ms (%d rounds)\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
 
-# Each round: the prompt by a key in a wait, Escape, then the show's death in the next wait
-# and the prompt of the new show.
+# The prompt by a key in a wait, then Escape, ROUNDS times.
 : >"$WORK/key.ms"
 : >"$WORK/death.ms"
 for round in $(seq "$ROUNDS"); do
@@ -146,6 +146,11 @@ for round in $(seq "$ROUNDS"); do
     echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - K0 )) >>"$WORK/key.ms"
     xdotool key Escape
     wait_count "display time starts" $((waits + 1)) 30
+done
+# The show's death in a wait, then a key every 20 ms until the new show's prompt; at most four
+# times, as five deaths within a minute keep the lock black for good.
+DEATHS=$((ROUNDS < 4 ? ROUNDS : 4))
+for round in $(seq "$DEATHS"); do
     signal=KILL; [ $((round % 2)) = 0 ] && signal=SEGV
     prompts=$(count "lock child shows 'Password'")
     D0=$(now_ms)
