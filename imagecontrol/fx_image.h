@@ -3,18 +3,53 @@
 // shows or removes it with a transition that runs inside the property change or Refresh that
 // starts it, one painted frame per pass, with pending events handled between passes.
 //
-// The control paints only its frame buffer, with alpha: wherever a transition has not yet
-// covered (or has uncovered) its area, the window and the controls beneath show through.
+// Wherever a transition has not yet covered (or has uncovered) the control's area, the window
+// and the controls beneath show through. Over the window's own colour with nothing beneath (the
+// window says which colour it is, setBackdrop) an opaque picture's frames are opaque: they are
+// drawn straight into the window, only where they changed.
+//
+// Design pixels: the program places and sizes the control, sets its grains and hears its mouse
+// movements in the pixels of the window's design; a stage map (set by the window) says where
+// those land in the window. The frame buffer has the device's pixels, so a stage shown larger
+// than its design is drawn at the screen's resolution, not enlarged.
 //
 // Timing: a transition of effect e with grain g and length L has ceil(EffectExtent(e) / g)
-// passes (g below 1 counts as 1). It lasts at least L tenths of a second (L from 0 to 100;
-// larger values count as 100) and each pass stays on screen at least one frame period of the
-// display, so it lasts max(L x 100 ms, passes x frame period), evenly spread over the passes.
+// passes, the extent in design pixels (g below 1 counts as 1). It lasts L tenths of a second
+// (L from 0 to 100; larger values count as 100) on any screen and at any grain: pass p is due
+// p / passes of the length after the start, and each painted frame, at most one per frame of
+// the display, shows the latest pass that is due. A length of 0 shows the last pass at once.
+#include "imagecontrol/effects/effect.h"
+#include "platform/stage_fit.h"
+
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
+#include <array>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
 namespace pelorix {
+
+// When a transition's passes are due and when its frames are painted (all times from its
+// start, in nanoseconds). Pure, for tests.
+struct TransitionSchedule {
+    int passes = 0;
+    qint64 durationNs = 0;
+    qint64 periodNs = 0; // the display's frame period
+    // The latest pass due at this moment (0 before the first, `passes` from the end on).
+    int dueAt(qint64 elapsedNs) const;
+    // The moment pass `pass` falls due.
+    qint64 dueTime(int pass) const;
+    // When the frame after the one showing `shownPass` is painted: at the next frame slot, or
+    // later if no further pass is due by then.
+    qint64 nextFrame(int shownPass, qint64 slot) const;
+    // The frame slot after one planned for `frameSlot` and painted at `paintedNs`.
+    qint64 slotAfter(qint64 frameSlot, qint64 paintedNs) const;
+};
 
 class FXImage : public QWidget {
     Q_OBJECT
@@ -71,8 +106,19 @@ class FXImage : public QWidget {
     void setColors(QRgb c1, QRgb c2, QRgb c3, QRgb c4);
     QRgb color(int index) const { return index >= 0 && index < 4 ? colors_[index] : 0; }
 
-    // Methods.
-    void Move(int left, int top) { move(left, top); }
+    // Where design pixels land in the parent window. Without one the control's design pixels
+    // are the window's (leaveStage: from now on).
+    void setStage(const StageMap& map);
+    void leaveStage();
+    // The control's size in design pixels; without a stage, its widget size.
+    void setDesignSize(QSize size);
+    QSize designSize() const;
+    QPoint designPosition() const;
+    // The frame buffer's size: the control's size in the device's pixels.
+    QSize deviceSize() const;
+
+    // Methods. Move takes design pixels.
+    void Move(int left, int top);
     void ZOrder(int position); // 0: to the front
     // With the exit switches on, removes the picture: with the exit effect when the effect
     // switch is on, leaving the area transparent. With them off, draws the loaded picture at
@@ -86,11 +132,24 @@ class FXImage : public QWidget {
     quint32 lastTransitionSeed() const { return lastSeed_; }
     // Passes of the last transition, for tests.
     int lastPassCount() const { return lastPasses_; }
-    // Mean time of the last transition's passes spent drawing and painting (not waiting).
+    // Mean time of the last transition's painted frames spent drawing and painting (not
+    // waiting).
     double lastPassWorkMs() const { return lastPassWorkMs_; }
+    // The last transition as it went on the screen: its painted frames, the time from its start
+    // to its last frame, and the intervals between successive frames (the first from the start).
+    int lastFrameCount() const { return static_cast<int>(lastFrameIntervalsMs_.size()); }
+    double lastTransitionMs() const { return lastTransitionMs_; }
+    const std::vector<float>& lastFrameIntervalsMs() const { return lastFrameIntervalsMs_; }
+    // Transitions run since the control was made (those with passes).
+    quint64 transitionCount() const { return transitionCount_; }
     bool transitionRunning() const { return running_; }
-    // The picture as currently drawn (transparent where nothing is shown).
-    const QImage& frameBuffer() const { return frame_; }
+    // The picture as currently drawn (transparent where nothing is shown), for tests.
+    QImage frameBuffer() const;
+    // The colour of the window beneath the controls (invalid: not known).
+    void setBackdrop(QColor colour) { backdrop_ = colour; }
+    // Of the last transition's frames, the mean time spent drawing the effect, a part of
+    // lastPassWorkMs(); the rest is painting.
+    double lastPassEffectMs() const { return lastPassEffectMs_; }
 
   signals:
     // button, shift, x, y in pixels from the control's top-left corner.
@@ -103,18 +162,54 @@ class FXImage : public QWidget {
 
   private:
     void runTransition(int effect, int grain, int length, bool entry);
+    // Draws the running transition at `progress` where it changed, then puts it on the
+    // screen: drawn into the window's image beforehand where it can be, else painted then.
+    void prepareProgress(double progress);
+    void presentProgress();
+    bool drawIntoStore(const QRegion& change);
+    bool presentStore(const QRegion& change);
+    QRect toLogical(const QRect& device) const;
+    QRegion toLogical(const QRegion& device) const;
+    // How long the last frames took to draw.
+    struct DrawTimes {
+        std::array<qint64, 8> times{};
+        std::size_t next = 0;
+        std::size_t count = 0;
+        void add(qint64 ns);
+        qint64 lead(qint64 periodNs) const;
+    };
+    EffectFrame frameAt(double progress) const;
+    // The running transition's current frame, within `clip` of `target` (device pixels).
+    void drawFrame(QImage& target, QRect clip) const;
+    void finishTransition();
     // Ends a running transition in its end state, painted at once.
     void endTransition();
     void showAtOnce(const QImage& picture);
     void clearAtOnce();
-    void copyIntoFrame(const QImage& picture);
+    bool showsSomething() const { return running_ || !shown_.isNull(); }
+    // Nothing but the window's own colour lies beneath the control.
+    bool overBackdrop() const;
+    // A visible sibling above (or beneath) the control shows something in `area` (the
+    // parent's pixels).
+    bool siblingShowsIn(const QRect& area, bool above) const;
+    void paintTransition(QPainter& painter, const QRegion& region);
+    bool drawIntoDevice(QPainter& painter, const QRegion& region);
+    QRect toDevice(const QRect& logical) const;
+    // An image of the control's device pixels, for painting one for one.
+    QImage deviceImage() const;
+    void placeOnStage();
+    QImage loadPicture() const;
+    double deviceScale() const;
     qint64 framePeriodNs() const;
 
+    std::optional<StageMap> stage_;
+    QSize designSize_;
+    QPoint designPosition_;
     QString pictureFile_;
-    QImage picture_; // ARGB32_Premultiplied, the control's size
-    QImage shown_;   // the picture the frame buffer shows, kept for its exit
-    QImage frame_;
-    bool frameEmpty_ = true;
+    QImage picture_; // RGB32 or ARGB32_Premultiplied, the control's device size
+    QImage shown_;   // the picture shown at rest (null: none), kept for its exit
+    QImage frame_;   // a blended transition's frame; else only where painting needs one
+    QColor backdrop_;
     int entryEffect_ = 0, exitEffect_ = 0, entryGrain_ = 1, exitGrain_ = 1;
     int entryLength_ = 0, exitLength_ = 0;
     bool effectSwitch_ = true, exitSwitch1_ = false, exitSwitch2_ = false;
@@ -125,8 +220,18 @@ class FXImage : public QWidget {
     quint32 lastSeed_ = 0;
     int lastPasses_ = 0;
     double lastPassWorkMs_ = 0;
+    double lastTransitionMs_ = 0;
+    std::vector<float> lastFrameIntervalsMs_;
+    quint64 transitionCount_ = 0;
     bool running_ = false;
     bool runningEntry_ = false;
+    int runningEffect_ = 0;
+    double progress_ = 0;       // of the running transition, as on the screen
+    bool opaqueFrames_ = false; // the running transition draws opaque frames into the window
+    qint64 effectNs_ = 0;       // drawing the effect, over the running transition
+    QRegion pendingChange_;     // drawn, not yet on the screen (device pixels)
+    bool pendingInStore_ = false;
+    double lastPassEffectMs_ = 0;
     quint64 transitionId_ = 0; // changes when a transition starts or is ended from outside
     QImage runningSource_;
 };

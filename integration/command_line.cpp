@@ -1,6 +1,7 @@
 #include "integration/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <array>
 
 namespace pelorix {
@@ -20,6 +21,9 @@ const QString HelpName = QStringLiteral("help");
 const QString VersionName = QStringLiteral("version");
 const QString RootName = QStringLiteral("root");
 const QString WindowIdName = QStringLiteral("window-id");
+const QString SetupName = QStringLiteral("setup");
+// What a command line with an option this program does not know ends with: a usage error.
+constexpr int UnknownOptionStatus = 2;
 
 void AddOptions(QCommandLineParser& parser) {
     // The daemon writes "--root"; older hacks' habit of "-root" works as well.
@@ -27,10 +31,13 @@ void AddOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), HelpName}));
     parser.addOption(QCommandLineOption(VersionName));
     parser.addOption(QCommandLineOption(RootName));
+    parser.addOption(QCommandLineOption(SetupName));
     parser.addOption(QCommandLineOption(WindowIdName, QString(), QStringLiteral("ID")));
     for (const auto& option : OverrideOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
                                             QString::fromLatin1(option.valueName)));
+    parser.addOption(QCommandLineOption(QString::fromLatin1(FitScreenOption), QString(),
+                                        QStringLiteral("BOOL")));
 }
 
 // The option name an argument names ("--foo=1" and "-foo" name "foo"); empty for anything
@@ -42,25 +49,22 @@ QString OptionName(const QString& argument) {
     return argument.mid(dashes).section(u'=', 0, 0);
 }
 
-// Options this program does not know keep the old rule (any argument but "/C" runs the show),
-// so they are dropped before the real parse; a parse error is then about our own options.
-QStringList WithoutUnknownOptions(const QStringList& arguments, const QStringList& unknown) {
-    QStringList kept;
-    bool positionalOnly = false;
-    for (const QString& argument : arguments) {
+// The argument, as written up to any "=", that names the option `name`.
+QString WrittenOption(const QStringList& arguments, const QString& name) {
+    for (const QString& argument : arguments.mid(1)) {
         if (argument == QLatin1String("--"))
-            positionalOnly = true;
-        if (!positionalOnly && !kept.isEmpty() && unknown.contains(OptionName(argument)))
-            continue;
-        kept.append(argument);
+            break;
+        if (OptionName(argument) == name)
+            return argument.section(u'=', 0, 0);
     }
-    return kept;
+    return QStringLiteral("--") + name;
 }
 
-StartRequest Failure(const QString& text) {
+StartRequest Failure(const QString& text, int status = 1) {
     StartRequest request;
     request.mode = StartMode::Error;
     request.error = QStringLiteral("pelorix: ") + text;
+    request.exitStatus = status;
     return request;
 }
 
@@ -72,8 +76,11 @@ std::optional<quint32> ParseWindowId(const QString& text) {
     qulonglong value = 0;
     if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
         const QString digits = trimmed.mid(2);
-        // toULongLong would also take a sign or blanks after the prefix.
-        if (!digits.isEmpty() && digits.front().isLetterOrNumber())
+        // toULongLong would also take a sign, blanks or a second "0x" after the prefix.
+        const bool hexOnly = std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        });
+        if (!digits.isEmpty() && hexOnly)
             value = digits.toULongLong(&ok, 16);
     } else if (!trimmed.isEmpty() && trimmed.front().isDigit()) {
         value = trimmed.toULongLong(&ok, 10);
@@ -93,12 +100,15 @@ StartRequest ParseArguments(const QStringList& arguments, const QString& xscreen
         return request;
     }
 
-    QCommandLineParser probe;
-    AddOptions(probe);
-    probe.parse(arguments);
     QCommandLineParser parser;
     AddOptions(parser);
-    if (!parser.parse(WithoutUnknownOptions(arguments, probe.unknownOptionNames()))) {
+    const bool parsed = parser.parse(arguments);
+    // A mistyped option must not start a show (a locked one, with protection on).
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+        return Failure(QStringLiteral("unknown option '%1' (see pelorix --help)")
+                           .arg(WrittenOption(arguments, unknown.first())),
+                       UnknownOptionStatus);
+    if (!parsed) {
         QString text = parser.errorText();
         if (text.endsWith(u'.'))
             text.chop(1);
@@ -112,6 +122,10 @@ StartRequest ParseArguments(const QStringList& arguments, const QString& xscreen
     }
     if (parser.isSet(VersionName)) {
         request.mode = StartMode::Version;
+        return request;
+    }
+    if (parser.isSet(SetupName)) {
+        request.mode = StartMode::Setup; // as "/C"
         return request;
     }
 
@@ -129,6 +143,15 @@ StartRequest ParseArguments(const QStringList& arguments, const QString& xscreen
                                .arg(option.high)
                                .arg(text));
         request.overrides.*option.field = static_cast<qint16>(value);
+    }
+    const QString fitName = QString::fromLatin1(FitScreenOption);
+    if (parser.isSet(fitName)) {
+        const QString text = parser.value(fitName);
+        for (const char* value : {"True", "False"})
+            if (text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0)
+                request.overrides.fitScreen = QString::fromLatin1(value);
+        if (!request.overrides.fitScreen)
+            return Failure(QStringLiteral("--%1 needs True or False, not '%2'").arg(fitName, text));
     }
 
     if (parser.isSet(WindowIdName)) {
@@ -186,11 +209,11 @@ StartRequest ParseCommandLine(const QStringList& arguments, const QString& xscre
 
 QString UsageText() {
     QString text =
-        QStringLiteral("Usage: pelorix [/C | --root | --window-id ID] [OPTION...]\n"
+        QStringLiteral("Usage: pelorix [/C | --setup | --root | --window-id ID] [OPTION...]\n"
                        "A slide-show screen saver.\n"
                        "\n"
                        "  (no argument)       play the show on the whole screen\n"
-                       "  /C                  open the setup dialog\n"
+                       "  /C, --setup         open the setup dialog\n"
                        "  --root              play inside the screen-saver daemon's window\n"
                        "                      (XSCREENSAVER_WINDOW), or on the root window\n"
                        "  --window-id ID      play inside the window ID (decimal or 0x hex)\n");
@@ -203,7 +226,9 @@ QString UsageText() {
                                              .arg(option.low)
                                              .arg(option.high);
     }
-    text += QStringLiteral("  --help              show this text\n"
+    text += QStringLiteral("  --fit-screen BOOL   True: the pictures fill the screen; False: they\n"
+                           "                      keep 640 x 480 pixels; for this run only\n"
+                           "  --help              show this text\n"
                            "  --version           show the version\n"
                            "\n"
                            "See pelorix(1) for the settings file and idle daemons.\n");

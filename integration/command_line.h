@@ -10,22 +10,23 @@
 namespace pelorix {
 
 enum class StartMode {
-    Show,     // the full-screen show: no argument, "/S", "/P", anything but "/C"
-    Setup,    // "/C" after trimming and upper-casing, exactly
+    Show,     // the full-screen show: no argument, "/S", "/P", any bare word but "/C"
+    Setup,    // "/C" after trimming and upper-casing, exactly, or --setup
     Help,     // --help: print UsageText() and end with status 0
     Version,  // --version: print VersionText() and end with status 0
     Embedded, // a display hack of the X screen-saver daemon: the show plays in a foreign window
-    Error,    // junk on the command line: print `error` to stderr and end with status 1
+    Error,    // junk on the command line: print `error` to stderr, end with `exitStatus`
 };
 
 // Per-run values from the daemon's per-hack settings; each one present replaces the value the
 // settings file gave, for this run only.
 struct RunOverrides {
-    std::optional<qint16> tmrSpeed;  // --delay SECONDS, 1 to 20
-    std::optional<qint16> effectNum; // --effect N, 0 to 113
-    std::optional<qint16> effGrain;  // --grain N, 1 to 50
-    std::optional<qint16> effSpeed;  // --speed N, 1 to 100
-    bool isEmpty() const { return !tmrSpeed && !effectNum && !effGrain && !effSpeed; }
+    std::optional<qint16> tmrSpeed;   // --delay SECONDS, 1 to 20
+    std::optional<qint16> effectNum;  // --effect N, 0 to 113
+    std::optional<qint16> effGrain;   // --grain N, 1 to 50
+    std::optional<qint16> effSpeed;   // --speed N, 1 to 100
+    std::optional<QString> fitScreen; // --fit-screen True|False, as the settings file writes it
+    bool isEmpty() const { return !tmrSpeed && !effectNum && !effGrain && !effSpeed && !fitScreen; }
     bool operator==(const RunOverrides&) const = default;
 };
 
@@ -41,6 +42,9 @@ struct OverrideOption {
 };
 extern const std::array<OverrideOption, 4> OverrideOptions;
 
+// The one per-run switch: whether the show's stage fits the screen.
+inline constexpr auto FitScreenOption = "fit-screen";
+
 struct StartRequest {
     StartMode mode = StartMode::Show;
     // Embedded mode: the window to play in. 0 with `root` set means the screen's root window
@@ -48,7 +52,8 @@ struct StartRequest {
     quint32 windowId = 0;
     bool root = false;
     RunOverrides overrides;
-    QString error; // one line, for StartMode::Error
+    QString error;      // one line, for StartMode::Error
+    int exitStatus = 1; // for StartMode::Error: 2 for an option the program does not know
     // The arguments after the program's name, as given (a protected show hands them on to
     // the lock's guard, and the guard to its child).
     QStringList arguments;

@@ -38,6 +38,10 @@ RunOverrides ApplyOverrides(const RunOverrides& overrides) {
         replaced.*option.field = global;
         global = *value;
     }
+    if (overrides.fitScreen) {
+        replaced.fitScreen = fitScreen;
+        fitScreen = *overrides.fitScreen;
+    }
     return replaced;
 }
 

@@ -67,6 +67,28 @@ void WriteEffects(QXmlStreamWriter& xml) {
     xml.writeEndElement();
 }
 
+// The stage's size: as the setup chose it, or fixed either way for the daemon's show.
+void WriteFitScreen(QXmlStreamWriter& xml) {
+    const QString arg = QStringLiteral("--%1 %2").arg(QLatin1String(FitScreenOption));
+    xml.writeStartElement(QStringLiteral("select"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("fit-screen"));
+    const struct {
+        const char* id;
+        const char* label;
+        const char* value;
+    } options[] = {{"fit-setup", "Picture size chosen in the setup", nullptr},
+                   {"fit-on", "Pictures fit the screen", "True"},
+                   {"fit-off", "Pictures at 640 x 480", "False"}};
+    for (const auto& option : options) {
+        xml.writeEmptyElement(QStringLiteral("option"));
+        xml.writeAttribute(QStringLiteral("id"), QString::fromLatin1(option.id));
+        xml.writeAttribute(QStringLiteral("_label"), QString::fromLatin1(option.label));
+        if (option.value)
+            xml.writeAttribute(QStringLiteral("arg-set"), arg.arg(QLatin1String(option.value)));
+    }
+    xml.writeEndElement();
+}
+
 } // namespace
 
 QByteArray HackSettingsXml() {
@@ -84,6 +106,7 @@ QByteArray HackSettingsXml() {
     WriteEffects(xml);
     WriteSlider(xml, Sliders[1]);
     WriteSlider(xml, Sliders[2]);
+    WriteFitScreen(xml);
     xml.writeTextElement(
         QStringLiteral("_description"),
         QStringLiteral("A slide show of seventeen pictures that come and go with transition "

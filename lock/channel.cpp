@@ -165,8 +165,6 @@ ReceiveStatus ReadPacket(int socket, bool wait, std::byte* bytes, std::size_t& s
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::WouldBlock
                                                          : ReceiveStatus::Closed;
-    if (n == 0)
-        return ReceiveStatus::Closed; // SEQPACKET: 0 is the peer's end (empty packets never occur)
     fdCount = 0;
     for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg; cmsg = CMSG_NXTHDR(&msg, cmsg)) {
         if (cmsg->cmsg_level != SOL_SOCKET || cmsg->cmsg_type != SCM_RIGHTS)
@@ -180,6 +178,14 @@ ReceiveStatus ReadPacket(int socket, bool wait, std::byte* bytes, std::size_t& s
             else
                 ::close(received);
         }
+    }
+    // SEQPACKET: 0 is the peer's end, or an empty packet, which a hostile peer can send (with
+    // fds) and which reads the same. Either way no message comes, and nothing that came along
+    // may stay open.
+    if (n == 0) {
+        fd.reset();
+        size = 0;
+        return ReceiveStatus::Closed;
     }
     if (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
         fd.reset();

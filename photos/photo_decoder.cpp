@@ -2,6 +2,7 @@
 
 #include "photos/jpeg_frame.h"
 #include "photos/photo_fit.h"
+#include "photos/png_chunks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,9 +41,14 @@ QSize JpegDecodeSize(QSize stored, QSize wanted) {
     return scaled(m - 1);
 }
 
+// What Qt's JPEG reader takes for a JPEG (libjpeg skips junk before the first marker), so
+// every file it would decode meets the checks below.
 bool StartsAsJpeg(QFile& file) {
-    const QByteArray start = file.peek(3);
-    return start.size() == 3 && start.startsWith("\xFF\xD8\xFF");
+    return file.peek(2) == QByteArrayLiteral("\xFF\xD8");
+}
+
+bool StartsAsPng(QFile& file) {
+    return file.peek(4) == QByteArrayLiteral("\x89PNG");
 }
 
 // A JPEG is read only when it is whole, and when a progressive file's coefficient buffer fits
@@ -104,6 +110,10 @@ QImage DecodePhoto(const QString& path, QSize area) {
         if (!file.open(QIODevice::ReadOnly))
             return {};
         if (StartsAsJpeg(file) && !JpegAcceptable(file))
+            return {};
+        // A PNG whose chunks run past its end is cut off, and libpng would first allocate
+        // what the cut-off chunk claims.
+        if (StartsAsPng(file) && !PngChunksFit(file))
             return {};
         return Decode(file, area);
     } catch (const std::bad_alloc&) {

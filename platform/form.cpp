@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -114,14 +115,19 @@ void Form::resizeTwips(int w, int h) {
 }
 
 void Form::ensureLayer() {
+    // In the device's pixels, so that the drawings stay sharp on a screen of twice the density.
+    const qreal ratio = devicePixelRatioF();
     const QSize want = size().expandedTo(QSize(1, 1));
-    if (layer_.size() == want)
+    const QSize have = layer_.isNull() ? QSize() : layer_.deviceIndependentSize().toSize();
+    if (have == want && layer_.devicePixelRatio() == ratio)
         return;
-    QImage grown(want.expandedTo(layer_.size()), QImage::Format_ARGB32_Premultiplied);
+    const QSize grownSize = want.expandedTo(have);
+    QImage grown(grownSize * ratio, QImage::Format_ARGB32_Premultiplied);
+    grown.setDevicePixelRatio(ratio);
     grown.fill(Qt::transparent);
     if (!layer_.isNull()) {
         QPainter p(&grown);
-        p.drawImage(0, 0, layer_);
+        p.drawImage(QRectF(QPointF(0, 0), layer_.deviceIndependentSize()), layer_);
     }
     layer_ = grown;
 }
@@ -135,25 +141,32 @@ void Form::line(int x1, int y1, int x2, int y2, QRgb color, bool box) {
     p.setRenderHint(QPainter::Antialiasing, false);
     if (drawWidth_ == 1) {
         if (box) {
-            p.setPen(QPen(c, 0));
-            p.drawRect(QRect(QPoint(std::min(px1, px2), std::min(py1, py2)),
-                             QPoint(std::max(px1, px2), std::max(py1, py2)))
-                           .normalized()
-                           .adjusted(0, 0, -1, -1));
+            // Four one-pixel rows and columns, both corners included: as many device pixels
+            // thick as a form pixel is.
+            const int left = std::min(px1, px2), right = std::max(px1, px2);
+            const int top = std::min(py1, py2), bottom = std::max(py1, py2);
+            p.fillRect(QRect(left, top, right - left + 1, 1), c);
+            p.fillRect(QRect(left, bottom, right - left + 1, 1), c);
+            p.fillRect(QRect(left, top, 1, bottom - top + 1), c);
+            p.fillRect(QRect(right, top, 1, bottom - top + 1), c);
         } else if (py1 == py2) {
             if (px1 != px2)
                 p.fillRect(QRect(std::min(px1, px2 + 1), py1, std::abs(px2 - px1), 1), c);
         } else if (px1 == px2) {
             p.fillRect(QRect(px1, std::min(py1, py2 + 1), 1, std::abs(py2 - py1)), c);
         } else {
-            p.setPen(QPen(c, 0));
+            // A form pixel wide: a cosmetic pen would be one device pixel on a denser screen.
+            p.setPen(QPen(c, layer_.devicePixelRatio() == 1.0 ? 0 : 1));
             p.drawLine(px1, py1, px2, py2);
         }
     } else {
         QPen pen(c, drawWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         p.setPen(pen);
+        // As with the thin pen: the box's lines run through both corners, not one pixel past
+        // the second.
         if (box)
-            p.drawRect(QRect(QPoint(px1, py1), QPoint(px2, py2)).normalized());
+            p.drawRect(
+                QRect(QPoint(px1, py1), QPoint(px2, py2)).normalized().adjusted(0, 0, -1, -1));
         else
             p.drawLine(px1, py1, px2, py2);
     }
@@ -188,11 +201,16 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void Form::paintEvent(QPaintEvent*) {
+void Form::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), backColor_);
-    if (!layer_.isNull())
-        p.drawImage(0, 0, layer_);
+    const QRect area = event->rect();
+    p.fillRect(area, backColor_);
+    if (!layer_.isNull()) {
+        const qreal ratio = layer_.devicePixelRatio();
+        p.drawImage(QRectF(area), layer_,
+                    QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio,
+                           area.height() * ratio));
+    }
 }
 
 void Form::resizeEvent(QResizeEvent* event) {

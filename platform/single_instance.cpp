@@ -27,7 +27,6 @@ constexpr int ConnectTimeoutMs = 3000;
 // How often a start tries again when the first instance went away without an answer.
 constexpr int MaxReconnects = 3;
 constexpr qsizetype MaxRequest = 4096;
-constexpr int WindowGraceMs = 2000;
 constexpr int WindowPollMs = 50;
 
 const QByteArray ActivateRequest("activate ");
@@ -98,7 +97,7 @@ void ActivateWhenShown(QPointer<QLocalSocket> socket, const QString& caption, in
     }
 }
 
-void Answer(QLocalSocket* socket) {
+void Answer(QLocalSocket* socket, int graceMs) {
     if (socket->property("answered").toBool())
         return;
     socket->setProperty("answered", true);
@@ -108,7 +107,7 @@ void Answer(QLocalSocket* socket) {
         return;
     }
     ActivateWhenShown(socket, QString::fromUtf8(line.mid(ActivateRequest.size())),
-                      WindowGraceMs / WindowPollMs);
+                      graceMs / WindowPollMs);
 }
 
 } // namespace
@@ -190,10 +189,10 @@ void SingleInstance::listen(const QString& folder) {
         Guarded([this] {
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
                 connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                auto answerWhenReady = [socket] {
-                    Guarded([socket] {
+                auto answerWhenReady = [socket, graceMs = windowGraceMs_] {
+                    Guarded([socket, graceMs] {
                         if (socket->canReadLine() || socket->bytesAvailable() >= MaxRequest)
-                            Answer(socket);
+                            Answer(socket, graceMs);
                     });
                 };
                 connect(socket, &QLocalSocket::readyRead, socket, answerWhenReady);

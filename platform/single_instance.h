@@ -32,12 +32,18 @@ class SingleInstance : public QObject {
     // without regard to case. Returns false (error 5 to the caller) when it has none.
     bool activateRunning(const QString& caption);
 
+    // How long this instance, once first, waits for the window a later start asks for (a
+    // start that raced it may ask before the window is up); 2 seconds unless a test sets
+    // another.
+    void setWindowGraceMs(int ms) { windowGraceMs_ = ms; }
+
   private:
     void listen(const QString& folder);
 
     QString name_;
     QLocalServer* server_ = nullptr;
     int lockFd_ = -1;
+    int windowGraceMs_ = 2000;
 };
 
 } // namespace pelorix

@@ -33,6 +33,9 @@ if [ "$mode" = test ]; then
   # Wayland compositors for the lock's Wayland tests (sway offers the input inhibitor, weston
   # no lock at all), keys through a virtual keyboard, screenshots.
   pkgs+=(weston wtype grim)
+  # The fuzz targets: clang 16 (the first of Debian 12's with std::source_location) with
+  # libFuzzer and its sanitizer runtimes (GCC's come with g++).
+  pkgs+=(clang-16 libclang-rt-16-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -41,14 +41,15 @@ FrmAbout::FrmAbout(QWidget* parent) : Form(parent, Qt::Dialog | Qt::FramelessWin
     ApplyClassicLook(*this);
 
     auto* image = qobject_cast<QLabel*>(controls_.value(QStringLiteral("Image1")));
-    QPixmap picture(appPath + QLatin1String(AboutFile));
+    QPixmap picture = DialogPicture(appPath + QLatin1String(AboutFile), devicePixelRatioF());
     if (picture.isNull()) {
         picture = QPixmap(PictureWidth, PictureHeight);
         picture.fill(Qt::white);
     }
     image->setPixmap(picture);
-    // Not stretched: the control is the picture plus its border.
-    image->resize(picture.width() + 2, picture.height() + 2);
+    // Not stretched: the control is the picture (at its design size) plus its border.
+    const QSize shown = picture.deviceIndependentSize().toSize();
+    image->resize(shown.width() + 2, shown.height() + 2);
     auto* ok = qobject_cast<QPushButton*>(controls_.value(QStringLiteral("Command1")));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { close(); }); });

@@ -186,6 +186,7 @@ void FrmSetPwd::txtPwdOld_LostFocus() {
 }
 
 void FrmSetPwd::cmdOk_Click() {
+    ++okClicks_;
     if (PasswordIsSet() && !VerifyPassword(txtPwdOld_->text())) {
         RefuseOldPassword();
         return;
@@ -243,6 +244,23 @@ bool FrmSetPwd::eventFilter(QObject* watched, QEvent* event) {
                 exitPressed_ = true;
         }
         break;
+    case QEvent::MouseButtonRelease:
+        // The end of a press on OK that took the focus from the old box: by the time the
+        // queued check runs, the button has clicked or not.
+        if (watched == cmdOk_ && checkOldOnOkRelease_) {
+            const int clicksBefore = *checkOldOnOkRelease_;
+            checkOldOnOkRelease_.reset();
+            QMetaObject::invokeMethod(
+                this,
+                [this, clicksBefore] {
+                    Guarded([&] {
+                        if (isVisible() && okClicks_ == clicksBefore && !txtPwdOld_->hasFocus())
+                            txtPwdOld_LostFocus();
+                    });
+                },
+                Qt::QueuedConnection);
+        }
+        break;
     case QEvent::FocusOut:
         if (watched == txtPwdOld_) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -254,15 +272,24 @@ bool FrmSetPwd::eventFilter(QObject* watched, QEvent* event) {
             // Exit is known first.
             QMetaObject::invokeMethod(
                 this,
-                [this, reason] {
+                [this, reason, clicksBefore = okClicks_] {
                     Guarded([&] {
                         if (!isVisible() || txtPwdOld_->hasFocus())
                             return;
                         QWidget* now = QApplication::focusWidget();
-                        // A click or Alt+O on OK checks the old password itself: one message.
-                        if (now == cmdOk_ &&
-                            (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason))
+                        // Alt+O on OK clicks it, and its OK action checks the old password
+                        // itself: one message.
+                        if (now == cmdOk_ && reason == Qt::ShortcutFocusReason)
                             return;
+                        // A press on OK: only a click (the press ending over OK) checks through
+                        // the OK action; any other end of the press checks here.
+                        if (now == cmdOk_ && reason == Qt::MouseFocusReason) {
+                            if (cmdOk_->isDown())
+                                checkOldOnOkRelease_ = clicksBefore;
+                            else if (okClicks_ == clicksBefore)
+                                txtPwdOld_LostFocus();
+                            return;
+                        }
                         // Alt+X on Exit is leaving, as a press on it is.
                         if (now == cmdCancel_ && reason == Qt::ShortcutFocusReason)
                             return;

@@ -4,6 +4,8 @@
 #include "platform/form.h"
 #include "setup/kit/dialog_kit.h"
 
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 
@@ -47,6 +49,10 @@ class FrmSetPwd : public Form {
     QPushButton* cmdCancel_ = nullptr;
     HelpLine* help_ = nullptr;
     bool exitPressed_ = false;
+    int okClicks_ = 0; // OK actions so far
+    // A press on OK took the focus from the old box: the OK action count before it, until the
+    // press ends.
+    std::optional<int> checkOldOnOkRelease_;
     bool shownOnce_ = false;
 };
 

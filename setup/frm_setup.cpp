@@ -16,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
@@ -34,6 +35,8 @@ namespace pelorix {
 namespace {
 
 using K = ControlKind;
+
+constexpr int RowHeight = 465; // twips
 
 // The dialog as designed: twips, tab index, Tag. A later control lies above an earlier one, so
 // each panel comes before the controls it surrounds.
@@ -59,19 +62,22 @@ const ControlSpec Design[] = {
     {"cmdPwd", K::Button, "&Set Password", 3900, 1740, 1290, 315, 5,
      "Change password \\ password messages."},
     {"Command3", K::Button, "&Messages", 3900, 2175, 1290, 315, 6, nullptr},
-    // The show's own pictures and the random effect, a row below the effect panels.
+    // The show's own pictures, the random effect and the stage's size, a row below the effect
+    // panels.
     {"Label10", K::Panel, "", 135, 2745, 1800, 600, -1, nullptr},
-    {"chkRandom", K::Check, "&Random Effect", 210, 2925, 1650, 225, 7,
+    {"chkRandom", K::Check, "&Random Effect", 210, 2805, 1650, 225, 7,
      "A different transition effect for every picture."},
+    {"chkFit", K::Check, "&Fit To Screen", 210, 3060, 1650, 225, 8,
+     "Fit the pictures to the screen, or show them at 640 x 480."},
     {"Label11", K::Panel, "Pictures", 2055, 2745, 3210, 600, -1, nullptr},
     {"Label12", K::ValueBox, "", 2115, 2985, 1935, 240, -1, nullptr},
-    {"cmdPictures", K::Button, "P&ictures...", 4125, 2955, 1080, 300, 8,
+    {"cmdPictures", K::Button, "P&ictures...", 4125, 2955, 1080, 300, 9,
      "Choose the folder of the pictures to show."},
     {"Shape1", K::Shape, "", -120, 3480, 5910, 45, -1, nullptr},
-    {"Command2", K::Button, "Pre&view", 360, 3660, 1125, 375, 9,
+    {"Command2", K::Button, "Pre&view", 360, 3660, 1125, 375, 10,
      "Test Screensaver with current options"},
-    {"Command1", K::Button, "&About", 2070, 3660, 1125, 375, 10, nullptr},
-    {"cmdExit", K::Button, "E&xit", 3825, 3660, 1125, 375, 11, nullptr},
+    {"Command1", K::Button, "&About", 2070, 3660, 1125, 375, 11, nullptr},
+    {"cmdExit", K::Button, "E&xit", 3825, 3660, 1125, 375, 12, nullptr},
     {"Shape2", K::Shape, "", -180, 4170, 5940, 45, -1, nullptr},
     {"Label4", K::HelpLine, "", 120, 4320, 5145, 450, -1, nullptr},
 };
@@ -118,10 +124,10 @@ const LabelOwner LabelOwners[] = {
     {"Label12", "cmdPictures"},
 };
 
-const char* const FocusHelp[] = {"HScroll1",    "HScroll3", "HScroll2", "Combo1",
-                                 "chkPwd",      "cmdPwd",   "Command3", "chkRandom",
-                                 "cmdPictures", "Command2", "Command1", "cmdExit"};
-const char* const MoveHelp[] = {"chkPwd",      "cmdPwd",   "Command3", "chkRandom",
+const char* const FocusHelp[] = {"HScroll1", "HScroll3", "HScroll2",  "Combo1", "chkPwd",
+                                 "cmdPwd",   "Command3", "chkRandom", "chkFit", "cmdPictures",
+                                 "Command2", "Command1", "cmdExit"};
+const char* const MoveHelp[] = {"chkPwd",      "cmdPwd",   "Command3", "chkRandom", "chkFit",
                                 "cmdPictures", "Command2", "Command1", "cmdExit"};
 // Greyed out while effect 0 ("No Effect") is chosen.
 const char* const GreyedForNoEffect[] = {"HScroll2", "HScroll3", "Label9",
@@ -149,6 +155,7 @@ FrmSetup::FrmSetup(QWidget* parent)
     combo1_ = control<QComboBox>("Combo1");
     chkPwd_ = control<QCheckBox>("chkPwd");
     chkRandom_ = control<QCheckBox>("chkRandom");
+    chkFit_ = control<QCheckBox>("chkFit");
     label12_ = control<QLabel>("Label12");
     label1_ = control<QLabel>("Label1");
     label3_ = control<QLabel>("Label3");
@@ -187,7 +194,7 @@ void FrmSetup::SetUpControls() {
         valueBox->setFont(FittingFont(valueBox->font(), {QStringLiteral("100")},
                                       valueBox->contentsRect().width() - valueBox->indent()));
     // The banner sits beside the program; without it the frame stays empty.
-    QPixmap banner(appPath + QLatin1String(BannerFile));
+    const QPixmap banner = DialogPicture(appPath + QLatin1String(BannerFile), devicePixelRatioF());
     if (!banner.isNull())
         control<QLabel>("Image1")->setPixmap(banner);
 
@@ -232,6 +239,8 @@ void FrmSetup::ConnectEvents() {
             [this](bool on) { Guarded([&] { chkPwd_Click(on); }); });
     connect(chkRandom_, &QCheckBox::toggled, this,
             [this](bool on) { Guarded([&] { chkRandom_Click(on); }); });
+    connect(chkFit_, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([&] { chkFit_Click(on); }); });
     auto onClick = [this](const char* name, void (FrmSetup::*handler)()) {
         connect(control<QPushButton>(name), &QPushButton::clicked, this,
                 [this, handler] { Guarded([&] { (this->*handler)(); }); });
@@ -259,6 +268,7 @@ void FrmSetup::Form_Load() {
         [&] { chkPwd_->setChecked(protect); },
         [&] { SetPasswordButtons(protect); },
         [&] { chkRandom_->setChecked(randomEffect == QLatin1String("True")); },
+        [&] { chkFit_->setChecked(FitScreenOn()); },
         [&] { ShowPictureFolder(); },
         [&] { SetBarValue(*hScroll1_, shownTime); },
         [&] { label1_->setText(QString::number(shownTime)); },
@@ -348,6 +358,10 @@ void FrmSetup::chkRandom_Click(bool ticked) {
     randomEffect = ticked ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+void FrmSetup::chkFit_Click(bool ticked) {
+    fitScreen = ticked ? QStringLiteral("True") : QStringLiteral("False");
+}
+
 void FrmSetup::cmdPictures_Click() {
     const QString start = QDir(imageDir).exists() ? imageDir : QDir::homePath();
     const QString chosen = ChooseFolder(this, start);
@@ -422,17 +436,38 @@ void FrmSetup::reject() {
         Form::reject();
 }
 
-bool FrmSetup::previewKeyDown(int keyCode, int) {
-    Guarded([&] { pressedHere_.insert(keyCode); });
+void FrmSetup::closeEvent(QCloseEvent* event) {
+    if (exiting_) {
+        Form::closeEvent(event);
+        return;
+    }
+    // The window manager's close button: Exit, once the close it asked for has been refused
+    // (a close cannot start inside another).
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { cmdExit_Click(); }); }, Qt::QueuedConnection);
+}
+
+bool FrmSetup::previewKeyDown(int keyCode, int shift) {
+    // The first press counts; a held key's repeats keep its modifiers.
+    Guarded([&] {
+        if (!pressedHere_.contains(keyCode))
+            pressedHere_.insert(keyCode, shift);
+    });
     return false;
 }
 
 bool FrmSetup::previewKeyUp(int keyCode, int shift) {
     // A release whose press went to a dialog that has since closed is not a shortcut here:
     // Ctrl+X in the set-password dialog leaves that dialog, not the whole setup.
-    if (!pressedHere_.remove(keyCode))
+    const auto pressed = pressedHere_.constFind(keyCode);
+    if (pressed == pressedHere_.cend())
         return false;
-    if (!(shift & CtrlMask))
+    const int shiftAtPress = pressed.value();
+    pressedHere_.erase(pressed);
+    // Ctrl held at the release, or at the press and let go just before the release (fast
+    // typing does that).
+    if (!((shift | shiftAtPress) & CtrlMask))
         return false;
     bool acted = true;
     Guarded([&] {
@@ -466,7 +501,8 @@ bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (Form::eventFilter(watched, event))
         return true;
-    if ((watched == chkPwd_ || watched == chkRandom_) && event->type() == QEvent::KeyPress) {
+    if ((watched == chkPwd_ || watched == chkRandom_ || watched == chkFit_) &&
+        event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             auto* box = static_cast<QCheckBox*>(watched);

@@ -5,7 +5,7 @@
 #include "platform/form.h"
 #include "setup/kit/dialog_kit.h"
 
-#include <QSet>
+#include <QHash>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +29,7 @@ class FrmSetup : public Form {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void SetUpControls();
@@ -48,6 +49,7 @@ class FrmSetup : public Form {
     void chkRandom_Click(bool ticked);
     void cmdPictures_Click();
     void ShowPictureFolder();
+    void chkFit_Click(bool ticked);
     void cmdPwd_Click();
     void Command3_Click();
     void Command1_Click();
@@ -64,11 +66,14 @@ class FrmSetup : public Form {
     QCheckBox* chkPwd_ = nullptr;
     QCheckBox* chkRandom_ = nullptr;
     QLabel* label12_ = nullptr;
+    QCheckBox* chkFit_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;
     HelpLine* help_ = nullptr;
-    QSet<int> pressedHere_; // letters whose press this dialog saw, until their release
+    // Keys whose press this dialog saw, with the modifier bits of that press, until their
+    // release.
+    QHash<int, int> pressedHere_;
     bool shownOnce_ = false;
     bool exiting_ = false;
 };

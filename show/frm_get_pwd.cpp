@@ -2,13 +2,16 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/traps.h"
+#include "platform/fitting_font.h"
 #include "setup/kit/dialog_kit.h"
 #include "show/input_grab.h"
 #include "startup/globals.h"
 #include "startup/password_record.h"
 #include "startup/shared_routines.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +103,8 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
             [this] { Guarded([this] { cmdCancel_Click(); }); });
 
     timer1_.setSingleShot(true);
+    // To the millisecond: a coarse timer may end the 15 seconds up to 750 ms early.
+    timer1_.setTimerType(Qt::PreciseTimer);
     connect(&timer1_, &QTimer::timeout, this, [this] { Guarded([this] { Timer1_Timer(); }); });
 
     Guarded([this] { Form_Load(); });
@@ -117,11 +122,24 @@ void FrmGetPwd::Form_Load() {
         [this] { FrameSunken(controls_, "Label1"); },
         [this] { FrameSunken(controls_, "cmdOk"); },
         [this] { FrameSunken(controls_, "cmdCancel"); },
-        [this] { lblMsg_->setText(pwdMessage1); },
+        [this] { showMessage(pwdMessage1); },
         [] { pwdAccepted = QStringLiteral("False"); },
         [this] { timer1_.start(timeoutMs()); },
         [this] { SetSysModalWindow(this); },
     });
+}
+
+bool FrmGetPwd::eventFilter(QObject* watched, QEvent* e) {
+    // Keys that reach the prompt before its box has the focus wait for the box, with those the
+    // show window passed on.
+    if (e->type() == QEvent::KeyPress && !boxReady_) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            Guarded([&] { typeAhead(*static_cast<QKeyEvent*>(e)); });
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, e);
 }
 
 bool FrmGetPwd::event(QEvent* e) {
@@ -141,8 +159,26 @@ void FrmGetPwd::showEvent(QShowEvent* e) {
     });
 }
 
+void FrmGetPwd::typeAhead(const QKeyEvent& key) {
+    if (!boxReady_) {
+        typedAhead_.emplace_back(key.clone());
+        return;
+    }
+    std::unique_ptr<QKeyEvent> copy(key.clone());
+    QCoreApplication::sendEvent(txtPwd_, copy.get());
+}
+
 void FrmGetPwd::Form_Activate() {
     txtPwd_->setFocus(Qt::ActiveWindowFocusReason);
+    // As if typed now into the box: the dialog's shortcuts, Enter and Esc act as they would.
+    boxReady_ = true;
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(typedAhead_);
+    typedAhead_.clear();
+    for (const auto& key : keys) {
+        if (unloaded_)
+            break;
+        QCoreApplication::sendEvent(txtPwd_, key.get());
+    }
 }
 
 bool FrmGetPwd::previewKeyDown(int keyCode, int shift) {
@@ -159,6 +195,14 @@ bool FrmGetPwd::previewKeyDown(int keyCode, int shift) {
         }
     });
     return swallowed;
+}
+
+void FrmGetPwd::showMessage(const QString& text) {
+    // The longest message (127 characters) shows whole in the panel: a narrower or smaller
+    // face where the design's does not fit.
+    lblMsg_->setFont(WrappedFittingFont(DialogFont(FontKind::Bold975), text,
+                                        lblMsg_->contentsRect().size(), lblMsg_->alignment()));
+    lblMsg_->setText(text);
 }
 
 bool FrmGetPwd::failDelayRunning() const {
@@ -181,7 +225,7 @@ void FrmGetPwd::cmdOk_Click() {
     Wipe(typed);
     if (!right) {
         failedAt_ = Timer();
-        lblMsg_->setText(pwdMessage2);
+        showMessage(pwdMessage2);
         txtPwd_->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -216,6 +260,7 @@ void FrmGetPwd::Form_Unload() {
     unloaded_ = true;
     ResumeNextIgnoring({
         [this] { timer1_.stop(); },
+        [this] { typedAhead_.clear(); },
         [this] { clearTyped(); },
         // The grab goes back to the show before this window leaves the screen.
         [this] { ReleaseSysModalWindow(this); },

@@ -5,7 +5,11 @@
 #include "setup/kit/dialog_kit.h"
 
 #include <QTimer>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QKeyEvent;
 
 class QLabel;
 class QLineEdit;
@@ -22,6 +26,10 @@ class FrmGetPwd : public Form {
     // The time-out counted from the opening; 15 seconds unless a test sets another.
     static void setTimeoutMs(int ms);
     static int timeoutMs();
+
+    // A key typed before the prompt had the keyboard (after the key that woke the show): it
+    // goes into the password box, in the order typed, as soon as the box has the focus.
+    void typeAhead(const QKeyEvent& key);
 
     // After a wrong password the prompt takes no new check for this long (on the time of day,
     // so tests can move it); the time-out runs on meanwhile.
@@ -43,6 +51,7 @@ class FrmGetPwd : public Form {
   protected:
     bool previewKeyDown(int keyCode, int shift) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -53,6 +62,7 @@ class FrmGetPwd : public Form {
     void cmdCancel_Click();
     void Timer1_Timer();
     void clearTyped();
+    void showMessage(const QString& text);
 
     Controls controls_;
     QLineEdit* txtPwd_ = nullptr;
@@ -61,6 +71,8 @@ class FrmGetPwd : public Form {
     QLabel* lblMsg_ = nullptr;
     QLabel* label1_ = nullptr;
     QTimer timer1_;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
+    bool boxReady_ = false;
     bool unloaded_ = false;
     std::optional<double> failedAt_; // time of day of the last wrong password
 };

@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "show/frm_get_pwd.h"
 #include "show/input_grab.h"
+#include "show/monitor_covers.h"
 #include "show/photo_show.h"
 #include "show/picture_script.h"
 #include "show/random_effect.h"
@@ -84,6 +85,25 @@ class FirstFrameProbe : public QObject {
     bool done_ = false;
 };
 
+// The first painting of a window: for the prompt, the moment it is on the screen.
+class FirstPaintProbe : public QObject {
+  public:
+    FirstPaintProbe(QObject* parent, const char* moment) : QObject(parent), moment_(moment) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            TraceMoment(moment_);
+        }
+        return false;
+    }
+
+  private:
+    const char* moment_;
+    bool done_ = false;
+};
+
 } // namespace
 
 FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
@@ -104,7 +124,7 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
     for (int i = 0; i < 4; ++i) {
         const ImageDesign& d = ImageDesigns[i];
         auto* image = new FXImage(this);
-        image->resize(d.width, d.height);
+        image->setDesignSize(QSize(d.width, d.height));
         image->setEntryEffect(d.entryEffect);
         image->setEntryGrain(d.entryGrain);
         image->setExitEffect(d.exitEffect);
@@ -114,6 +134,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
         image->setHaltSwitch(d.halt);
         image->setMouseTracking(true);
         image->setCursor(Qt::BlankCursor);
+        // The window beneath is black: over it the pictures need no blending.
+        image->setBackdrop(Qt::black);
         if (probe)
             image->installEventFilter(probe);
         images_[i] = image;
@@ -121,22 +143,29 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
     images_[1]->setColors(TextStripColors[0], TextStripColors[1], TextStripColors[2],
                           TextStripColors[3]);
 
-    connect(images_[0], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage1_MouseMove(b, s, x, y); });
-    });
-    connect(images_[1], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage2_MouseMove(b, s, x, y); });
-    });
-    connect(images_[2], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage3_MouseMove(b, s, x, y); });
-    });
-    connect(images_[3], &FXImage::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { FXImage4_MouseMove(b, s, x, y); });
-    });
+    using Handler = void (FrmSave::*)(int, int, float, float);
+    const Handler handlers[4] = {&FrmSave::FXImage1_MouseMove, &FrmSave::FXImage2_MouseMove,
+                                 &FrmSave::FXImage3_MouseMove, &FrmSave::FXImage4_MouseMove};
+    for (int i = 0; i < 4; ++i) {
+        FXImage* image = images_[i];
+        const Handler handler = handlers[i];
+        connect(image, &FXImage::MouseMove, this,
+                [this, image, handler](int b, int s, float x, float y) {
+                    if (prompt_)
+                        return;
+                    Guarded([&] {
+                        if (!onWindowEdge(*image, x, y))
+                            (this->*handler)(b, s, x, y);
+                    });
+                });
+    }
 
-    // Inside the daemon's window the daemon locks the screen.
+    // Inside the daemon's window the daemon locks the screen. Every other monitor goes black,
+    // protected (with the protection's covers) or not.
     if (Protected() && !embedded_)
         protection_ = std::make_unique<ShowProtection>(this);
+    else if (!embedded_)
+        covers_ = std::make_unique<MonitorCovers>(this);
 
     Guarded([this] { Form_Load(); });
 }
@@ -144,6 +173,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
 FrmSave::~FrmSave() {
     if (protection_)
         protection_->stop();
+    if (covers_)
+        covers_->stop();
 }
 
 FXImage* FrmSave::fxImage(int number) const {
@@ -168,14 +199,7 @@ void FrmSave::Form_Load() {
         },
         [] { DoEvents(); },
         [this] { images_[0]->setHaltSwitch(false); },
-        [this] {
-            const int h = scaleWidth() / 2;
-            const int v = scaleHeight() / 2;
-            images_[0]->Move(h - 320, v - 240);
-            images_[1]->Move(images_[0]->x() + 200, v);
-            images_[2]->Move(images_[0]->x(), images_[0]->y());
-            images_[3]->Move(images_[0]->x(), images_[0]->y());
-        },
+        [this] { placeStage(); },
         [] { DoEvents(); },
         [this] {
             for (FXImage* image : {images_[2], images_[3]}) {
@@ -198,6 +222,37 @@ void FrmSave::Form_Load() {
     });
 }
 
+void FrmSave::placeStage() {
+    const QRect window = rect();
+    const QRect fitted = FitScreenOn() ? FitStage(DesignStage, window) : QRect();
+    // The window in design pixels: its size at the stage's scale (the design's own pixels when
+    // the stage keeps its size).
+    const double sx = fitted.isEmpty() ? 1.0 : double(fitted.width()) / DesignStage.width();
+    const double sy = fitted.isEmpty() ? 1.0 : double(fitted.height()) / DesignStage.height();
+    designWindow_ = QSize(static_cast<int>(window.width() / sx + 1e-9),
+                          static_cast<int>(window.height() / sy + 1e-9));
+    const int h = designWindow_.width() / 2;
+    const int v = designWindow_.height() / 2;
+    const QRect designStage(QPoint(h - 320, v - 240), DesignStage);
+    stage_ = StageMap::Between(designStage, fitted.isEmpty() ? designStage : fitted);
+    for (FXImage* image : images_)
+        image->setStage(stage_);
+    images_[0]->Move(h - 320, v - 240);
+    const QPoint title = images_[0]->designPosition();
+    images_[1]->Move(title.x() + 200, v);
+    images_[2]->Move(title.x(), title.y());
+    images_[3]->Move(title.x(), title.y());
+    placed_ = true;
+}
+
+void FrmSave::resizeEvent(QResizeEvent* e) {
+    Form::resizeEvent(e);
+    // A window manager may give the window its full size only after loading. (Photos are
+    // placed one by one in the window's pixels.)
+    if (placed_ && !photos_)
+        Guarded([this] { placeStage(); });
+}
+
 void FrmSave::ChoosePictures() {
     pictureFolder_ = imageDir;
     // Listing and decoding start now, so the first photo is ready when the show starts.
@@ -214,7 +269,10 @@ bool FrmSave::event(QEvent* e) {
     case QEvent::ShortcutOverride:
         // Every key belongs to the show: no focus change, no shortcut, no dialog default.
         if (e->type() == QEvent::KeyPress)
-            Guarded([this] { Form_KeyDown(); });
+            Guarded([&] {
+                keepTypedAhead(*static_cast<QKeyEvent*>(e));
+                Form_KeyDown();
+            });
         e->accept();
         return true;
     case QEvent::KeyRelease:
@@ -235,6 +293,8 @@ void FrmSave::showEvent(QShowEvent* e) {
     Guarded([this] {
         if (protection_)
             protection_->start();
+        if (covers_)
+            covers_->start();
         if (!embedded_) {
             activateWindow();
             raise();
@@ -491,6 +551,8 @@ void FrmSave::setPhoto(int n, const Photo& photo) {
     FXImage* image = images_[n - 1];
     // Decoded fitted inside the window keeping its shape; centred on the black.
     const QSize size = photo.image.size();
+    // A photo has the window's pixels, not the stage's.
+    image->leaveStage();
     image->setGeometry(QRect(
         QPoint((scaleWidth() - size.width()) / 2, (scaleHeight() - size.height()) / 2), size));
     image->setPicture(photo.image);
@@ -521,8 +583,16 @@ void FrmSave::StopEffects() {
 // within one removal or showing.
 
 void FrmSave::trace(int n, const char* what, const QString& value) {
+    const bool transitionOp = (qstrcmp(what, "visible") == 0 && value == QLatin1String("1")) ||
+                              qstrcmp(what, "refresh") == 0;
+    if (!trace_ && !(transitionOp && TraceShow()))
+        return;
+    const QString op = QStringLiteral("%1.%2 %3").arg(n).arg(QLatin1String(what), value).trimmed();
     if (trace_)
-        trace_(QStringLiteral("%1.%2 %3").arg(n).arg(QLatin1String(what), value).trimmed());
+        trace_(op);
+    // The operations that may start a transition, so the measuring script knows the phase.
+    if (transitionOp && TraceShow())
+        TraceMoment(qPrintable(QStringLiteral("op ") + op));
 }
 
 void FrmSave::setFile(int n, const QString& name) {
@@ -533,8 +603,31 @@ void FrmSave::setFile(int n, const QString& name) {
 
 void FrmSave::setSwitch(int n, const char* what, void (FXImage::*change)(bool), bool on) {
     trace(n, what, on ? QStringLiteral("1") : QStringLiteral("0"));
-    (images_[n - 1]->*change)(on);
+    // Named first: GCC 12 with -fsanitize=bounds calls a member pointer on images_[0]
+    // whatever the index when the array element is the call's object expression.
+    FXImage* image = images_[n - 1];
+    const quint64 before = image->transitionCount();
+    (image->*change)(on);
+    traceTransition(n, before);
     DoEvents();
+}
+
+void FrmSave::traceTransition(int n, quint64 before) const {
+    const FXImage& image = *images_[n - 1];
+    if (!TraceShow() || image.transitionCount() == before)
+        return;
+    QStringList intervals;
+    for (float ms : image.lastFrameIntervalsMs())
+        intervals << QString::number(ms, 'f', 2);
+    TraceMoment(qPrintable(QStringLiteral("transition %1 passes %2 frames %3 took %4 ms "
+                                          "work %5 ms effect %6 ms intervals %7")
+                               .arg(n)
+                               .arg(image.lastPassCount())
+                               .arg(image.lastFrameCount())
+                               .arg(image.lastTransitionMs(), 0, 'f', 1)
+                               .arg(image.lastPassWorkMs(), 0, 'f', 3)
+                               .arg(image.lastPassEffectMs(), 0, 'f', 3)
+                               .arg(intervals.join(QLatin1Char(',')))));
 }
 
 void FrmSave::setShown(int n, bool on) {
@@ -555,7 +648,9 @@ void FrmSave::setEntry(int n, bool on) {
 void FrmSave::refresh(int n) {
     pickRandomEffect(n);
     trace(n, "refresh");
+    const quint64 before = images_[n - 1]->transitionCount();
     images_[n - 1]->Refresh();
+    traceTransition(n, before);
     DoEvents();
 }
 
@@ -568,23 +663,80 @@ void FrmSave::toFront(int n) {
 // ---------------------------------------------------------------------------------------
 // Keys and the mouse
 
+void FrmSave::keepTypedAhead(const QKeyEvent& key) {
+    // Only a prompt to come can use what is typed after the show was asked to end; the key
+    // that woke the show (and its repeats) only wakes it.
+    if (!Protected() || embedded_ || closed_)
+        return;
+    if (!endShow) {
+        wakingKey_ = key.key();
+        return;
+    }
+    if (key.isAutoRepeat() && key.key() == wakingKey_)
+        return;
+    if (prompt_)
+        prompt_->typeAhead(key);
+    else
+        typedAhead_.emplace_back(key.clone());
+}
+
 void FrmSave::Form_KeyDown() {
     if (TraceShow() && !endShow)
         TraceMoment("key pressed"); // the moment only, never which key
     endShow = true;
+    HaltTransitions();
     closeIfNoLoop();
+}
+
+void FrmSave::HaltTransitions() {
+    // The show is ending: the transition that runs now must not hold it up until the step's
+    // next stop check. Each switch keeps the value the script gave it.
+    for (int n = 1; n <= 4; ++n) {
+        FXImage* image = images_[n - 1];
+        if (!image->transitionRunning())
+            continue;
+        const bool halted = image->haltSwitch();
+        trace(n, "halt", QStringLiteral("1"));
+        image->setHaltSwitch(true);
+        if (!halted) {
+            trace(n, "halt", QStringLiteral("0"));
+            image->setHaltSwitch(false);
+        }
+    }
 }
 
 void FrmSave::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     e->accept();
+    // The prompt takes all input while it is open.
+    if (prompt_)
+        return;
     Guarded([&] { Form_MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y())); });
 }
 
+bool FrmSave::onWindowEdge(QPointF at) const {
+    return at.x() >= scaleWidth() - 1 - 1e-3 || at.y() >= scaleHeight() - 1 - 1e-3;
+}
+
+bool FrmSave::onWindowEdge(const FXImage& image, float x, float y) const {
+    // A stage fitted to a screen of its own shape reaches the window's edges: the parked
+    // pointer then lies over an image, and its events must not count there either.
+    const QSize design = image.designSize();
+    if (design.isEmpty())
+        return false;
+    const QPointF local(double(x) * image.width() / design.width(),
+                        double(y) * image.height() / design.height());
+    return onWindowEdge(image.mapTo(this, local));
+}
+
 void FrmSave::Form_MouseMove(float x, float y) {
-    // The parked pointer sits on the last column and row: its own events never count.
-    if (x < static_cast<float>(scaleWidth() - 1) && y < static_cast<float>(scaleHeight() - 1))
-        CheckMouseMove(x, y);
+    // The parked pointer sits on the window's last column and row: its own events never count.
+    if (onWindowEdge(QPointF(x, y)))
+        return;
+    const QPointF design = stage_.toDesign(QPointF(x, y));
+    float dx = static_cast<float>(design.x());
+    float dy = static_cast<float>(design.y());
+    CheckMouseMove(dx, dy);
 }
 
 void FrmSave::FXImage1_MouseMove(int, int shift, float x, float y) {
@@ -619,6 +771,7 @@ void FrmSave::CheckMouseMove(float& x, float& y) {
     if (!ignoreFirstMove || lastMouseX == -1.0f) {
         stopNow = true;
         endShow = true;
+        HaltTransitions();
         DoEvents();
         return;
     }
@@ -666,7 +819,11 @@ void FrmSave::closeEvent(QCloseEvent* e) {
     closed_ = true;
     if (protection_)
         protection_->stop();
+    if (covers_)
+        covers_->stop();
     Form::closeEvent(e);
+    if (TraceShow())
+        TraceMoment("show closed");
 }
 
 bool FrmSave::Form_QueryUnload() {
@@ -674,7 +831,14 @@ bool FrmSave::Form_QueryUnload() {
         return false;
     {
         FrmGetPwd prompt(this);
+        for (const auto& key : typedAhead_)
+            prompt.typeAhead(*key);
+        typedAhead_.clear();
+        prompt_ = &prompt;
+        if (TraceShow())
+            prompt.installEventFilter(new FirstPaintProbe(&prompt, "prompt shown"));
         prompt.showModal();
+        prompt_ = nullptr;
     }
     // Only the right password ends a protected show (or the session, by a signal).
     if (pwdAccepted == QLatin1String("True") || acceptedEnd_)
@@ -687,6 +851,7 @@ void FrmSave::EndAccepted() {
     acceptedEnd_ = true;
     stopNow = true;
     endShow = true;
+    HaltTransitions();
     for (FrmGetPwd* prompt : findChildren<FrmGetPwd*>())
         if (prompt->isVisible())
             prompt->done(QDialog::Rejected);
@@ -708,6 +873,8 @@ void FrmSave::closeIfNoLoop() {
 }
 
 void FrmSave::afterRefusedClose() {
+    typedAhead_.clear();
+    wakingKey_ = 0;
     endShow = false;
     stopNow = false;
     ignoreFirstMove = true;

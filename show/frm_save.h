@@ -2,12 +2,16 @@
 // The saver window: a borderless black window over the whole screen that plays the picture
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "platform/form.h"
+#include "platform/stage_fit.h"
 
+#include <QPointF>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -16,6 +20,8 @@ class QCloseEvent;
 namespace pelorix {
 
 class FXImage;
+class MonitorCovers;
+class FrmGetPwd;
 class PhotoShow;
 class ShowProtection;
 struct Photo;
@@ -42,6 +48,8 @@ class FrmSave : public Form {
     void CheckMouseMove(float& x, float& y);
     // Turns the transitions off when the show is ending.
     void StopEffects();
+    // The show's end request: a running transition ends at once, as its halt switch ends it.
+    void HaltTransitions();
 
     // The step shown last (0 after loading).
     int pictureStep() const { return pictureStep_; }
@@ -53,6 +61,14 @@ class FrmSave : public Form {
 
     // The four image controls, 1 to 4, for tests.
     FXImage* fxImage(int number) const;
+
+    // The design's stage: the four controls' area, in design pixels.
+    static constexpr QSize DesignStage{640, 480};
+    // Where design pixels land in the window: scaled to fit the window when FitScreen is on,
+    // else the window's own pixels.
+    const StageMap& stage() const { return stage_; }
+    // The window's inner size in design pixels (the runtime's ScaleWidth and ScaleHeight).
+    QSize designSize() const { return designWindow_; }
 
     // Tests see every operation on the image controls, in order ("3.file pic2.jpg",
     // "1.visible 0", ...), before it is carried out.
@@ -67,12 +83,15 @@ class FrmSave : public Form {
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
   private:
     void Form_Load();
     void Form_Activate();
     void Form_KeyDown();
+    // Keys typed after the show was asked to end, kept for the password prompt.
+    void keepTypedAhead(const QKeyEvent& key);
     void Form_MouseMove(float x, float y);
     bool Form_QueryUnload();
     void Form_Unload();
@@ -82,6 +101,12 @@ class FrmSave : public Form {
     void FXImage3_MouseMove(int button, int shift, float x, float y);
     void FXImage4_MouseMove(int button, int shift, float x, float y);
 
+    // Fits the stage to the window and places the controls at their design places on it.
+    void placeStage();
+    // On the window's last column or row (window pixels; an image's movement in its design
+    // pixels).
+    bool onWindowEdge(QPointF at) const;
+    bool onWindowEdge(const FXImage& image, float x, float y) const;
     void runShowLoop();
     void afterRefusedClose();
 
@@ -109,15 +134,24 @@ class FrmSave : public Form {
     void refresh(int n);
     void toFront(int n);
     void trace(int n, const char* what, const QString& value = {});
+    // For the measuring script: how the transition just run on image n went on the screen.
+    void traceTransition(int n, quint64 before) const;
 
     FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
+    StageMap stage_;
+    QSize designWindow_;
+    bool placed_ = false;
     std::unique_ptr<ShowProtection> protection_;
+    std::unique_ptr<MonitorCovers> covers_; // an unprotected show's
     std::unique_ptr<PhotoShow> photos_;
     QString pictureFolder_;
     int photoControl_ = 4; // the control that shows the current photo
     int lastRandomEffect_ = -1;
     QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
     std::function<void(const QString&)> trace_;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
+    int wakingKey_ = 0;
+    QPointer<FrmGetPwd> prompt_; // the open prompt, while the close request waits for it
     int pictureStep_ = 0;
     bool loopStarted_ = false;
     bool loopRunning_ = false;

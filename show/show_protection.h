@@ -2,12 +2,11 @@
 // What a password-protected show holds while it runs: all keyboard and pointer input, every
 // other screen covered by a black window that takes no focus, the show's windows above any
 // other client's, and a process that leaves no core dump behind.
+#include "show/monitor_covers.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <vector>
-
-class QScreen;
 
 namespace pelorix {
 
@@ -25,17 +24,14 @@ class ShowProtection : public QObject {
     bool running() const { return running_; }
     // The grab is held by the show or the prompt it opened.
     bool inputHeld() const;
-    int coverCount() const { return static_cast<int>(covers_.size()); }
+    int coverCount() const { return covers_.count(); }
 
     // No core file, and no other process of the user may read this one's memory.
     static void ForbidCoreDumps();
 
   private:
-    void coverScreens();
-    void releaseCovers();
-
     QPointer<QWidget> show_;
-    std::vector<QPointer<QWidget>> covers_;
+    MonitorCovers covers_;
     bool running_ = false;
 };
 

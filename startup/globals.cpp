@@ -16,6 +16,11 @@ qint16 effSpeed = 0;
 qint16 effGrain = 0;
 QString randomEffect;
 bool imageDirChanged = false;
+QString fitScreen;
+
+bool FitScreenOn() {
+    return fitScreen.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+}
 
 bool endShow = false;
 bool stopNow = false;
@@ -32,6 +37,7 @@ void ResetGlobals() {
     pwdEnabled.clear();
     pwdMessage1.clear();
     pwdMessage2.clear();
+    fitScreen.clear();
     tmrSpeed = effectNum = effSpeed = effGrain = 0;
     randomEffect.clear();
     imageDirChanged = false;

@@ -22,6 +22,10 @@ extern qint16 effGrain;
 extern QString randomEffect; // "True": every transition of the pictures takes a random effect
 // The setup dialog has chosen another picture folder: only then is `ImageDir` written.
 extern bool imageDirChanged;
+// "False" (in any letter case) shows the show's stage at its design size; anything else fits it
+// to the screen.
+extern QString fitScreen;
+bool FitScreenOn();
 
 // Show flags.
 extern bool endShow;

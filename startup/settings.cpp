@@ -19,9 +19,9 @@ namespace {
 constexpr int ReadBufferSize = 128;
 constexpr int DigitsPerCharacter = 3;
 
-QString Read(const char* key) {
+QString Read(const char* key, const QString& missing = QString()) {
     QString value;
-    GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), QString(), value,
+    GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), missing, value,
                             ReadBufferSize, SettingsFilePath());
     return value;
 }
@@ -41,7 +41,7 @@ bool Write(const char* key, const QString& value) {
 
 // The digit form holds each character's code in three digits; the clear text lives only
 // until it is hashed.
-void ReadDigitForm(const QString& value) {
+PasswordRecord ReadDigitForm(const QString& value, int iterations) {
     QString clear;
     for (qsizetype at = 0; at < value.size(); at += DigitsPerCharacter) {
         const QString group = value.mid(at, DigitsPerCharacter);
@@ -51,18 +51,9 @@ void ReadDigitForm(const QString& value) {
         if (group.size() == DigitsPerCharacter)
             clear += QChar(static_cast<char16_t>(code));
     }
-    SetPassword(clear);
+    PasswordRecord record = PasswordRecord::make(clear, iterations);
     clear.fill(QChar(0));
-}
-
-void ReadPlayLength(const QString& value) {
-    if (value.isEmpty()) {
-        password = PasswordRecord::empty();
-    } else if (const auto hashed = PasswordRecord::fromHashed(value)) {
-        password = *hashed;
-    } else {
-        ReadDigitForm(value);
-    }
+    return record;
 }
 
 // The keys in the order they are read. A number is replaced by its default whenever the load
@@ -78,7 +69,8 @@ const SettingKey ReadOrder[] = {
     {"ImageDir", KeyKind::Text, [](const QString& v) { imageDir = v; }},
     // Read before any key that can fail, so a damaged number never turns it off.
     {"RandomEffect", KeyKind::Text, [](const QString& v) { randomEffect = v; }},
-    {"PlayLength", KeyKind::Record, [](const QString& v) { ReadPlayLength(v); }},
+    {"FitScreen", KeyKind::Text, [](const QString& v) { fitScreen = v; }},
+    {"PlayLength", KeyKind::Record, [](const QString& v) { password = ParsePlayLength(v); }},
     {"PwdEnabled", KeyKind::Text, [](const QString& v) { pwdEnabled = v; }},
     {"PwdMessage1", KeyKind::Text, [](const QString& v) { pwdMessage1 = v; }},
     {"PwdMessage2", KeyKind::Text, [](const QString& v) { pwdMessage2 = v; }},
@@ -158,10 +150,10 @@ void AfterFailedLoad(int failedAt) {
     Guarded([&] {
         for (int at = 0; at < int(std::size(ReadOrder)); ++at) {
             const QString name = QLatin1String(ReadOrder[at].name);
-            // PwdEnabled is read now; the folder and the random switch are written only once
-            // the setup sets them.
+            // PwdEnabled is read now; the folder and the random and fit switches are written
+            // only once the setup sets them.
             if (at == indexOf("PwdEnabled") || at == indexOf("ImageDir") ||
-                at == indexOf("RandomEffect"))
+                at == indexOf("RandomEffect") || at == indexOf("FitScreen"))
                 continue;
             if (notTakenUp(at) && !Read(ReadOrder[at].name).isEmpty())
                 KeptInFile()[name] = WrittenValue(name);
@@ -175,6 +167,14 @@ QString settingsFolder;
 
 QString SettingsFilePath() {
     return (settingsFolder.isEmpty() ? appPath : settingsFolder) + QLatin1String(SettingsFileName);
+}
+
+PasswordRecord ParsePlayLength(const QString& value, int iterations) {
+    if (value.isEmpty())
+        return PasswordRecord::empty();
+    if (const auto hashed = PasswordRecord::fromHashed(value))
+        return *hashed;
+    return ReadDigitForm(value, iterations);
 }
 
 qint16 ToInteger16(const QString& text) {
@@ -234,6 +234,9 @@ void SaveSettings() {
     // A file installed readable by everyone keeps its mode on every write; before it holds a
     // password hash, only its owner may read it.
     bool ok = password.isEmpty() || KeepFromOthers(SettingsFilePath());
+    // The keys are written in one replacement of the file: the program ends as soon as its
+    // last window has gone, not after a flush to the disk for every key.
+    ProfileWriteBatch batch(SettingsFilePath());
     // Every key is tried even after a failure, and the failure is reported once.
     // EffSpeed is written as well, or every later start would fail to load at that key.
     for (const char* key : {"PlayLength", "PwdEnabled", "PwdMessage1", "PwdMessage2", "TmrSpeed",
@@ -244,13 +247,17 @@ void SaveSettings() {
             continue; // the file's own value, which this run neither read nor changed
         ok = Write(key, value) && ok;
     }
-    // A file without the key keeps it absent until the setup dialog sets it.
+    // A file without the key keeps it absent until the setup dialog sets it (the stage then
+    // fits the screen).
     if (!randomEffect.isEmpty())
         ok = Write("RandomEffect", randomEffect) && ok;
+    if (!fitScreen.isEmpty())
+        ok = Write("FitScreen", fitScreen) && ok;
     // Only a folder chosen in the setup dialog: a file that names its own folder (or none,
     // for the program's folder) keeps that text.
     if (imageDirChanged)
         ok = Write("ImageDir", StoredFolder(imageDir)) && ok;
+    ok = batch.commit() && ok;
     if (!ok)
         Raise(ErrPathFileAccess);
 }

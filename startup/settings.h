@@ -1,6 +1,8 @@
 #pragma once
 // The settings file "PELORIX.ini" beside the program: read once at start-up, written once at
 // the end.
+#include "startup/password_record.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -18,6 +20,12 @@ QString SettingsFilePath();
 
 void LoadSettings();
 void SaveSettings();
+
+// The password record a PlayLength value holds: empty, hashed, or the legacy digit form (each
+// character's code in three digits; a short last group is converted and dropped), which is
+// hashed afresh with `iterations`. Raises 13 for a digit group that is not a number and 5 for
+// one outside 0..255.
+PasswordRecord ParsePlayLength(const QString& value, int iterations = 100000);
 
 // Whether the settings file switches password protection on ("True" under PwdEnabled), read
 // without any message and whatever else the file holds: start-up asks before loading, to know

@@ -3,6 +3,7 @@
 // friends only look things up here.
 #include "imagecontrol/effects/effect.h"
 #include "imagecontrol/effects/effect_families.h"
+#include "imagecontrol/effects/parallel_rows.h"
 #include "imagecontrol/effects/raster_ops.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ struct Effect {
     Orientation orientation{};
     bool reverse = false;
     bool random = false;
-    MotionFunction motion = nullptr;
+    MotionPlanner motion = nullptr;
     int variant = 0;
 };
 
@@ -71,7 +72,7 @@ constexpr Effect Reversed(const char* name, RankPrototype rank, Orientation o, T
 constexpr Effect Random(const char* name, RankPrototype rank, Orientation o, Travel travel) {
     return {name, -1, Kind::Ranked, travel, rank, o, false, true, nullptr, 0};
 }
-constexpr Effect Moving(const char* name, MotionFunction motion, int variant, Travel travel) {
+constexpr Effect Moving(const char* name, MotionPlanner motion, int variant, Travel travel) {
     return {name, -1, Kind::Moving, travel, nullptr, N, false, false, motion, variant};
 }
 constexpr Effect AliasOf(int effect) {
@@ -94,10 +95,10 @@ constexpr Effect Effects[] = {
     Ranked("Horz Wipe Out", RankWipeOut, N, TR::HalfWidth),             // 6
     Reversed("Vert Wipe In", RankWipeOut, T, TR::HalfHeight),           // 7
     Ranked("Vert Wipe Out", RankWipeOut, T, TR::HalfHeight),            // 8
-    Moving("Slide Up", DrawSlide, Up, TR::Height),                      // 9
-    Moving("Slide Down", DrawSlide, Down, TR::Height),                  // 10
-    Moving("Push Up", DrawPush, Up, TR::Height),                        // 11
-    Moving("Push Down", DrawPush, Down, TR::Height),                    // 12
+    Moving("Slide Up", PlanSlide, Up, TR::Height),                      // 9
+    Moving("Slide Down", PlanSlide, Down, TR::Height),                  // 10
+    Moving("Push Up", PlanPush, Up, TR::Height),                        // 11
+    Moving("Push Down", PlanPush, Down, TR::Height),                    // 12
     Ranked("Diag TL-BR", RankDiagonal, N, TR::Diagonal),                // 13
     Ranked("Diag BL-TR", RankDiagonal, FY, TR::Diagonal),               // 14
     Ranked("Diag TR-BL", RankDiagonal, FX, TR::Diagonal),               // 15
@@ -109,8 +110,8 @@ constexpr Effect Effects[] = {
     Ranked("Diag Quad", RankDiamond, N, TR::HalfDiagonal),              // 21
     Ranked("Explode", RankCircle, N, TR::HalfDiagonal),                 // 22
     Reversed("Implode", RankCircle, N, TR::HalfDiagonal),               // 23
-    Moving("Zoom Out", DrawZoomOut, 0, TR::HalfLongest),                // 24
-    Moving("Zoom In", DrawZoomIn, 0, TR::HalfLongest),                  // 25
+    Moving("Zoom Out", PlanZoomOut, 0, TR::HalfLongest),                // 24
+    Moving("Zoom In", PlanZoomIn, 0, TR::HalfLongest),                  // 25
     Ranked("Corners Out", RankCornersOut, N, TR::HalfLongest),          // 26
     Ranked("Horz Interlace", RankInterlace, N, TR::Width),              // 27
     Ranked("Vert Interlace", RankInterlace, T, TR::Height),             // 28
@@ -131,16 +132,16 @@ constexpr Effect Effects[] = {
     Ranked("Kaliedescope", RankKaleidoscope, N, TR::HalfDiagonal),      // 43
     Ranked("Dble Wipe Out", RankBoxOut, N, TR::HalfLongest),            // 44
     Reversed("Dble Wipe In", RankBoxOut, N, TR::HalfLongest),           // 45
-    Moving("Vert Squash", DrawSquash, 0, TR::HalfHeight),               // 46
-    Moving("Vert Pull", DrawPull, 0, TR::HalfHeight),                   // 47
-    Moving("Horiz Squash", DrawSquash, 1, TR::HalfWidth),               // 48
-    Moving("Horiz Pull", DrawPull, 1, TR::HalfWidth),                   // 49
+    Moving("Vert Squash", PlanSquash, 0, TR::HalfHeight),               // 46
+    Moving("Vert Pull", PlanPull, 0, TR::HalfHeight),                   // 47
+    Moving("Horiz Squash", PlanSquash, 1, TR::HalfWidth),               // 48
+    Moving("Horiz Pull", PlanPull, 1, TR::HalfWidth),                   // 49
     Random("Drip", RankDrip, N, TR::Height),                            // 50
     AliasOf(0),                                                         // 51: "No Effect" again
-    Moving("Slide Left", DrawSlide, Left, TR::Width),                   // 52
-    Moving("Slide Right", DrawSlide, Right, TR::Width),                 // 53
-    Moving("Push Left", DrawPush, Left, TR::Width),                     // 54
-    Moving("Push Right", DrawPush, Right, TR::Width),                   // 55
+    Moving("Slide Left", PlanSlide, Left, TR::Width),                   // 52
+    Moving("Slide Right", PlanSlide, Right, TR::Width),                 // 53
+    Moving("Push Left", PlanPush, Left, TR::Width),                     // 54
+    Moving("Push Right", PlanPush, Right, TR::Width),                   // 55
     Ranked("Dbl Diag Up", RankChevron, FY, TR::Height),                 // 56
     Ranked("Dbl Diag Down", RankChevron, N, TR::Height),                // 57
     Ranked("Dbl Diag Left", RankChevron, TFX, TR::Width),               // 58
@@ -161,20 +162,20 @@ constexpr Effect Effects[] = {
     Reversed("Semicircle Out", RankSemicirclesIn, N, TR::HalfDiagonal), // 73
     Ranked("Dbl Clockwise", RankDoubleClock, N, TR::HalfLongest),       // 74
     Ranked("Circular Quad", RankQuadCircles, N, TR::HalfLongest),       // 75
-    Moving("Diag Slide TL-BR", DrawDiagonalSlide, 0, TR::Longest),      // 76
-    Moving("Diag Slide TR-BL", DrawDiagonalSlide, 1, TR::Longest),      // 77
-    Moving("Diag Slide BL-TR", DrawDiagonalSlide, 2, TR::Longest),      // 78
-    Moving("Diag Slide BR-TL", DrawDiagonalSlide, 3, TR::Longest),      // 79
-    Moving("Horz Double Slide", DrawDoubleSlide, 0, TR::HalfWidth),     // 80
-    Moving("Vert Double Slide", DrawDoubleSlide, 1, TR::HalfHeight),    // 81
-    Moving("Rotate From Left", DrawRotate, 0, TR::Width),               // 82
-    Moving("Rotate From Right", DrawRotate, 1, TR::Width),              // 83
-    Moving("Rotate From Top", DrawRotate, 2, TR::Height),               // 84
-    Moving("Rotate From Bottom", DrawRotate, 3, TR::Height),            // 85
-    Moving("Horiz Ctr Stretch", DrawCentreStretch, 0, TR::HalfHeight),  // 86
-    Moving("Vert Ctr Stretch", DrawCentreStretch, 1, TR::HalfWidth),    // 87
+    Moving("Diag Slide TL-BR", PlanDiagonalSlide, 0, TR::Longest),      // 76
+    Moving("Diag Slide TR-BL", PlanDiagonalSlide, 1, TR::Longest),      // 77
+    Moving("Diag Slide BL-TR", PlanDiagonalSlide, 2, TR::Longest),      // 78
+    Moving("Diag Slide BR-TL", PlanDiagonalSlide, 3, TR::Longest),      // 79
+    Moving("Horz Double Slide", PlanDoubleSlide, 0, TR::HalfWidth),     // 80
+    Moving("Vert Double Slide", PlanDoubleSlide, 1, TR::HalfHeight),    // 81
+    Moving("Rotate From Left", PlanRotate, 0, TR::Width),               // 82
+    Moving("Rotate From Right", PlanRotate, 1, TR::Width),              // 83
+    Moving("Rotate From Top", PlanRotate, 2, TR::Height),               // 84
+    Moving("Rotate From Bottom", PlanRotate, 3, TR::Height),            // 85
+    Moving("Horiz Ctr Stretch", PlanCentreStretch, 0, TR::HalfHeight),  // 86
+    Moving("Vert Ctr Stretch", PlanCentreStretch, 1, TR::HalfWidth),    // 87
     AliasOf(86), // 88: "Horiz Ctr Stretch" again
-    Moving("Vert Stretch To Ctr", DrawStretchToCentre, 0, TR::HalfHeight), // 89
+    Moving("Vert Stretch To Ctr", PlanStretchToCentre, 0, TR::HalfHeight), // 89
     Random("Blocks T-B", RankBlocksSweep, N, TR::Height),                  // 90
     Random("Blocks B-T", RankBlocksSweep, FY, TR::Height),                 // 91
     Random("Blocks L-R", RankBlocksSweep, T, TR::Width),                   // 92
@@ -183,10 +184,10 @@ constexpr Effect Effects[] = {
     Ranked("Growing Blind B-T", RankGrowingBlind, FY, TR::Height),         // 95
     Ranked("Growing Blind L-R", RankGrowingBlind, T, TR::Width),           // 96
     Ranked("Growing Blind R-L", RankGrowingBlind, TFX, TR::Width),         // 97
-    Moving("Roll Top To Bottom", DrawRoll, 0, TR::Height),                 // 98
-    Moving("Roll Bottom To Top", DrawRoll, 1, TR::Height),                 // 99
-    Moving("Roll Left To Right", DrawRoll, 2, TR::Width),                  // 100
-    Moving("Roll Right to Left", DrawRoll, 3, TR::Width),                  // 101
+    Moving("Roll Top To Bottom", PlanRoll, 0, TR::Height),                 // 98
+    Moving("Roll Bottom To Top", PlanRoll, 1, TR::Height),                 // 99
+    Moving("Roll Left To Right", PlanRoll, 2, TR::Width),                  // 100
+    Moving("Roll Right to Left", PlanRoll, 3, TR::Width),                  // 101
     Ranked("Dbl Pass R-L", RankStripePasses, TFX, TR::DoubleWidth),        // 102
     Ranked("Dbl Pass L-R", RankStripePasses, T, TR::DoubleWidth),          // 103
     Ranked("Dbl Pass T-B", RankStripePasses, N, TR::DoubleHeight),         // 104
@@ -197,8 +198,8 @@ constexpr Effect Effects[] = {
     Ranked("Dbl Vert Wipe Out", RankHalvesWipeOut, T, TR::QuarterHeight),  // 109
     Reversed("Dbl Pass Implode", RankRings, N, TR::Diagonal),              // 110
     Ranked("Dbl Pass Explode", RankRings, N, TR::Diagonal),                // 111
-    Moving("Horz Intrlace Slide", DrawInterlaceSlide, 0, TR::Width),       // 112
-    Moving("Vert Intrlace Slide", DrawInterlaceSlide, 1, TR::Height),      // 113
+    Moving("Horz Intrlace Slide", PlanInterlaceSlide, 0, TR::Width),       // 112
+    Moving("Vert Intrlace Slide", PlanInterlaceSlide, 1, TR::Height),      // 113
 };
 static_assert(std::size(Effects) == EffectCount, "one row for each effect number, 0 to 113");
 static_assert(EffectCount == 114);
@@ -232,17 +233,27 @@ constexpr std::array<const char*, EffectCount> NamesOf(const Effect (&rows)[Effe
     return names;
 }
 
-std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed) {
-    const Effect& e = EffectOf(effect);
-    return CachedRankMap(Canonical(effect), e.rank, e.orientation, e.reverse, size,
-                         e.random ? seed : 0u);
+double UsableScale(double scale) {
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
-void CopyWhole(const QImage& picture, QImage& target) {
-    for (int y = 0; y < picture.height(); ++y)
-        CopySpan(reinterpret_cast<std::uint32_t*>(target.scanLine(y)),
-                 reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y)),
-                 static_cast<std::size_t>(picture.width()) * 4);
+std::shared_ptr<const RankMap> MapOf(int effect, QSize size, std::uint32_t seed, double scale) {
+    const Effect& e = EffectOf(effect);
+    return CachedRankMap(Canonical(effect), e.rank, e.orientation, e.reverse, size,
+                         e.random ? seed : 0u, UsableScale(scale));
+}
+
+double Progress(double progress) {
+    return std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+}
+
+MotionPlan Plan(const Effect& e, const QImage& picture, bool entry, double progress, double scale) {
+    return e.motion(Motion{picture, entry, Progress(progress), e.variant, UsableScale(scale)});
+}
+
+// Whether an instant effect shows the picture at this progress.
+bool InstantShows(bool entry, double progress) {
+    return (Progress(progress) > 0) == entry;
 }
 
 } // namespace
@@ -254,38 +265,69 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
         return;
     QImage& target = *frame.target;
     if (frame.picture == nullptr || frame.picture->isNull()) {
-        ClearImage(target);
+        target.fill(frame.empty);
         return;
     }
     // The passes are meant to receive the fast format; anything else is converted here so a
     // careless caller gets a slow frame rather than a wrong one.
     QImage converted;
     const QImage* picture = frame.picture;
-    if (picture->format() != QImage::Format_ARGB32_Premultiplied) {
+    // RGB32 pixels are opaque premultiplied ones already.
+    if (picture->format() != QImage::Format_ARGB32_Premultiplied &&
+        picture->format() != QImage::Format_RGB32) {
         converted = picture->convertToFormat(QImage::Format_ARGB32_Premultiplied);
         picture = &converted;
     }
-    if (target.size() != picture->size() || target.format() != QImage::Format_ARGB32_Premultiplied)
+    const bool usable = target.format() == QImage::Format_ARGB32_Premultiplied ||
+                        target.format() == QImage::Format_RGB32;
+    if (target.size() != picture->size() || !usable)
         target = QImage(picture->size(), QImage::Format_ARGB32_Premultiplied);
     if (target.isNull())
         return;
+    const QRect clip = frame.clip.isNull() ? target.rect() : frame.clip & target.rect();
+    if (clip.isEmpty())
+        return;
     const bool entry = frame.phase == EffectPhase::Entry;
-    const double progress = std::isnan(frame.progress) ? 0.0 : std::clamp(frame.progress, 0.0, 1.0);
     const Effect& e = EffectOf(effect);
     switch (e.kind) {
     case Kind::Instant:
-        if ((progress > 0) == entry)
-            CopyWhole(*picture, target);
+        if (InstantShows(entry, frame.progress))
+            DrawMotion(RemapPlan(IdentityMap(picture->width()), IdentityMap(picture->height())),
+                       *picture, target, clip, frame.empty);
         else
-            ClearImage(target);
+            FillRect(target, clip, frame.empty);
         return;
     case Kind::Ranked:
-        DrawRanked(*MapOf(effect, picture->size(), frame.seed), *picture, target, entry, progress);
+        DrawRanked(*MapOf(effect, picture->size(), frame.seed, frame.scale), *picture, target,
+                   entry, Progress(frame.progress), clip, frame.empty);
         return;
     case Kind::Moving:
-        e.motion(Motion{*picture, target, entry, progress, e.variant});
+        DrawMotion(Plan(e, *picture, entry, frame.progress, frame.scale), *picture, target, clip,
+                   frame.empty);
         return;
     }
+}
+
+QRegion EffectChange(int effect, const EffectFrame& frame, double from) {
+    if (frame.picture == nullptr || frame.picture->isNull())
+        return {};
+    const QImage& picture = *frame.picture;
+    const bool entry = frame.phase == EffectPhase::Entry;
+    const Effect& e = EffectOf(effect);
+    switch (e.kind) {
+    case Kind::Instant:
+        return InstantShows(entry, from) == InstantShows(entry, frame.progress)
+                   ? QRegion()
+                   : QRegion(picture.rect());
+    case Kind::Ranked:
+        return RankedChange(*MapOf(effect, picture.size(), frame.seed, frame.scale), Progress(from),
+                            Progress(frame.progress));
+    case Kind::Moving:
+        // What moves may change anywhere it was or is.
+        return QRegion(Plan(e, picture, entry, from, frame.scale).covered |
+                       Plan(e, picture, entry, frame.progress, frame.scale).covered);
+    }
+    return QRegion(picture.rect());
 }
 
 int EffectExtent(int effect, QSize size) {
@@ -330,9 +372,17 @@ int EffectExtent(int effect, QSize size) {
     return 0;
 }
 
-void PrepareEffect(int effect, QSize size, std::uint32_t seed) {
+void PrepareEffect(int effect, QSize size, std::uint32_t seed, double scale) {
     if (EffectOf(effect).kind == Kind::Ranked && !size.isEmpty())
-        (void)MapOf(effect, size, seed);
+        (void)MapOf(effect, size, seed, scale);
+}
+
+int EffectThreads() {
+    return DrawingThreads();
+}
+
+void SetEffectThreads(int threads) {
+    SetDrawingThreads(threads);
 }
 
 EffectTraits EffectTraitsOf(int effect) {

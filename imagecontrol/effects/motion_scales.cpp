@@ -35,39 +35,37 @@ AxisMap CentredMagnified(int n, double shown) {
 
 } // namespace
 
-void DrawZoomOut(const Motion& m) {
+MotionPlan PlanZoomOut(const Motion& m) {
     const double shown = Shown(m);
-    Remap(m.picture, m.target, CentredSqueeze(m.picture.width(), shown),
-          CentredSqueeze(m.picture.height(), shown));
+    return RemapPlan(CentredSqueeze(m.picture.width(), shown),
+                     CentredSqueeze(m.picture.height(), shown));
 }
 
-void DrawZoomIn(const Motion& m) {
+MotionPlan PlanZoomIn(const Motion& m) {
     const double shown = Shown(m);
-    Remap(m.picture, m.target, CentredMagnified(m.picture.width(), shown),
-          CentredMagnified(m.picture.height(), shown));
+    return RemapPlan(CentredMagnified(m.picture.width(), shown),
+                     CentredMagnified(m.picture.height(), shown));
 }
 
-void DrawSquash(const Motion& m) {
-    const double shown = Shown(m);
-    const int w = m.picture.width();
-    const int h = m.picture.height();
-    if (m.variant == 0)
-        Remap(m.picture, m.target, IdentityMap(w), CentredMagnified(h, shown));
-    else
-        Remap(m.picture, m.target, CentredMagnified(w, shown), IdentityMap(h));
-}
-
-void DrawCentreStretch(const Motion& m) {
+MotionPlan PlanSquash(const Motion& m) {
     const double shown = Shown(m);
     const int w = m.picture.width();
     const int h = m.picture.height();
     if (m.variant == 0)
-        Remap(m.picture, m.target, IdentityMap(w), CentredSqueeze(h, shown));
-    else
-        Remap(m.picture, m.target, CentredSqueeze(w, shown), IdentityMap(h));
+        return RemapPlan(IdentityMap(w), CentredMagnified(h, shown));
+    return RemapPlan(CentredMagnified(w, shown), IdentityMap(h));
 }
 
-void DrawStretchToCentre(const Motion& m) {
+MotionPlan PlanCentreStretch(const Motion& m) {
+    const double shown = Shown(m);
+    const int w = m.picture.width();
+    const int h = m.picture.height();
+    if (m.variant == 0)
+        return RemapPlan(IdentityMap(w), CentredSqueeze(h, shown));
+    return RemapPlan(CentredSqueeze(w, shown), IdentityMap(h));
+}
+
+MotionPlan PlanStretchToCentre(const Motion& m) {
     const double shown = Shown(m);
     const int w = m.picture.width();
     const int h = m.picture.height();
@@ -75,10 +73,10 @@ void DrawStretchToCentre(const Motion& m) {
     AxisMap rows(static_cast<std::size_t>(h));
     MapSpan(rows, 0, shown * half, 0, half, h);
     MapSpan(rows, h - shown * (h - half), shown * (h - half), half, h - half, h, true);
-    Remap(m.picture, m.target, IdentityMap(w), rows);
+    return RemapPlan(IdentityMap(w), std::move(rows));
 }
 
-void DrawPush(const Motion& m) {
+MotionPlan PlanPush(const Motion& m) {
     const int w = m.picture.width();
     const int h = m.picture.height();
     const double p = m.progress;
@@ -98,9 +96,8 @@ void DrawPush(const Motion& m) {
     AxisMap moving(static_cast<std::size_t>(n));
     MapSpan(moving, start, length, 0, n, n);
     if (vertical)
-        Remap(m.picture, m.target, IdentityMap(w), moving);
-    else
-        Remap(m.picture, m.target, moving, IdentityMap(h));
+        return RemapPlan(IdentityMap(w), std::move(moving));
+    return RemapPlan(std::move(moving), IdentityMap(h));
 }
 
 } // namespace pelorix::effects

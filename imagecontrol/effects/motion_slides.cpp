@@ -1,15 +1,16 @@
 // Effects that move the picture without reshaping it: slides, double slides, pulls and
-// interlaced slides. Every frame is a few rectangle copies.
+// interlaced slides. Every frame is a few spans of rows copied whole.
 #include "imagecontrol/effects/effect_families.h"
 #include "imagecontrol/effects/raster_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelorix::effects {
 
 namespace {
 
-constexpr int InterlaceBand = 16;
+constexpr int InterlaceBand = 16; // design pixels
 
 int Round(double v) {
     return static_cast<int>(std::lround(v));
@@ -23,19 +24,16 @@ double Away(const Motion& m) {
 // The picture cut in two halves along one axis (vertical = top and bottom halves), each half
 // missing the share `cut` of its length: either on its inner side (the halves touch the outer
 // edges) or on its outer side (they touch the centre line).
-void DrawHalves(const Motion& m, bool vertical, double cut, bool touchEdges) {
+MotionPlan PlanHalves(const Motion& m, bool vertical, double cut, bool touchEdges) {
     const QImage& pic = m.picture;
     const int length = vertical ? pic.height() : pic.width();
     const int half = length / 2;
     const int firstCut = Round(cut * half);
     const int secondCut = Round(cut * (length - half));
+    AxisMap along = NoneMap(length);
     auto span = [&](int from, int size, int to) {
-        if (size <= 0)
-            return;
-        if (vertical)
-            CopyRect(pic, QRect(0, from, pic.width(), size), m.target, QPoint(0, to));
-        else
-            CopyRect(pic, QRect(from, 0, size, pic.height()), m.target, QPoint(to, 0));
+        for (int i = 0; i < size; ++i)
+            along[static_cast<std::size_t>(to + i)] = from + i;
     };
     if (touchEdges) {
         span(firstCut, half - firstCut, 0);
@@ -44,77 +42,75 @@ void DrawHalves(const Motion& m, bool vertical, double cut, bool touchEdges) {
         span(0, half - firstCut, firstCut);
         span(half + secondCut, length - half - secondCut, half);
     }
+    return vertical ? RemapPlan(IdentityMap(pic.width()), std::move(along))
+                    : RemapPlan(std::move(along), IdentityMap(pic.height()));
+}
+
+MotionPlan Shifted(const Motion& m, int dx, int dy) {
+    return RemapPlan(ShiftMap(m.picture.width(), dx), ShiftMap(m.picture.height(), dy));
 }
 
 } // namespace
 
-void DrawSlide(const Motion& m) {
-    ClearImage(m.target);
+MotionPlan PlanSlide(const Motion& m) {
     const double w = m.picture.width();
     const double h = m.picture.height();
     const double away = Away(m);
     // Entry: the picture comes from the side it moves away from; exit: it goes on moving.
     const double sign = m.entry ? -1.0 : 1.0;
-    QPoint offset;
     switch (m.variant) {
     case Up:
-        offset = QPoint(0, Round(-sign * away * h));
-        break;
+        return Shifted(m, 0, Round(-sign * away * h));
     case Down:
-        offset = QPoint(0, Round(sign * away * h));
-        break;
+        return Shifted(m, 0, Round(sign * away * h));
     case Left:
-        offset = QPoint(Round(-sign * away * w), 0);
-        break;
+        return Shifted(m, Round(-sign * away * w), 0);
     default:
-        offset = QPoint(Round(sign * away * w), 0);
-        break;
+        return Shifted(m, Round(sign * away * w), 0);
     }
-    CopyRect(m.picture, m.picture.rect(), m.target, offset);
 }
 
-void DrawDiagonalSlide(const Motion& m) {
-    ClearImage(m.target);
+MotionPlan PlanDiagonalSlide(const Motion& m) {
     static constexpr int dx[] = {1, -1, 1, -1};
     static constexpr int dy[] = {1, 1, -1, -1};
-    const int v = std::clamp(m.variant, 0, 3);
+    const auto v = static_cast<std::size_t>(std::clamp(m.variant, 0, 3));
     const double shift = m.entry ? -Away(m) : Away(m);
-    CopyRect(m.picture, m.picture.rect(), m.target,
-             QPoint(Round(shift * dx[v] * m.picture.width()),
-                    Round(shift * dy[v] * m.picture.height())));
+    return Shifted(m, Round(shift * dx[v] * m.picture.width()),
+                   Round(shift * dy[v] * m.picture.height()));
 }
 
-void DrawDoubleSlide(const Motion& m) {
-    ClearImage(m.target);
-    const bool vertical = m.variant == 1;
+MotionPlan PlanDoubleSlide(const Motion& m) {
     // Entry: the halves slide in from the outer edges and meet in the middle; exit: they slide
     // on into the centre line and vanish there.
-    DrawHalves(m, vertical, Away(m), m.entry);
+    return PlanHalves(m, m.variant == 1, Away(m), m.entry);
 }
 
-void DrawPull(const Motion& m) {
-    ClearImage(m.target);
-    const bool vertical = m.variant == 0;
+MotionPlan PlanPull(const Motion& m) {
     // Both forms move outwards: the halves are pulled out of the centre line into place, and
     // pulled on apart over the outer edges to leave.
-    DrawHalves(m, vertical, Away(m), !m.entry);
+    return PlanHalves(m, m.variant == 0, Away(m), !m.entry);
 }
 
-void DrawInterlaceSlide(const Motion& m) {
-    ClearImage(m.target);
+MotionPlan PlanInterlaceSlide(const Motion& m) {
     const bool rows = m.variant == 0;
     const QImage& pic = m.picture;
     const int across = rows ? pic.width() : pic.height();
     const int length = rows ? pic.height() : pic.width();
     const double shift = (m.entry ? -Away(m) : Away(m)) * across;
-    for (int start = 0, band = 0; start < length; start += InterlaceBand, ++band) {
-        const int size = std::min(InterlaceBand, length - start);
-        const int move = Round(band % 2 == 0 ? shift : -shift);
-        if (rows)
-            CopyRect(pic, QRect(0, start, pic.width(), size), m.target, QPoint(move, start));
-        else
-            CopyRect(pic, QRect(start, 0, size, pic.height()), m.target, QPoint(start, move));
+    const double bandLength = InterlaceBand * m.scale;
+    MotionPlan plan;
+    plan.kind = MotionPlan::Kind::Bands;
+    plan.bandRows = rows;
+    for (int band = 0;; ++band) {
+        const int start = Round(band * bandLength);
+        if (start >= length)
+            break;
+        plan.bandStart.push_back(start);
+        plan.bandMove.push_back(Round(band % 2 == 0 ? shift : -shift));
     }
+    // Alternate bands move in opposite directions, so between them the frame is full.
+    plan.covered = pic.rect();
+    return plan;
 }
 
 } // namespace pelorix::effects

@@ -49,7 +49,7 @@ std::vector<Column> TurnedAxis(int length, double angle, bool hingeAtEnd) {
 
 } // namespace
 
-void DrawRotate(const Motion& m) {
+MotionPlan PlanRotate(const Motion& m) {
     const QImage& pic = m.picture;
     const int w = pic.width();
     const int h = pic.height();
@@ -57,63 +57,35 @@ void DrawRotate(const Motion& m) {
     const double angle = (1.0 - shown) * 0.5 * Pi;
     const bool aboutColumn = m.variant == 0 || m.variant == 1; // hinge on the left or right edge
     const bool hingeAtEnd = m.variant == 1 || m.variant == 3;
-    const auto* source = reinterpret_cast<const std::uint32_t*>(pic.constBits());
-    auto* target = reinterpret_cast<std::uint32_t*>(m.target.bits());
-    const std::size_t sourceStride = static_cast<std::size_t>(pic.bytesPerLine()) / 4;
-    const std::size_t targetStride = static_cast<std::size_t>(m.target.bytesPerLine()) / 4;
-    if (aboutColumn) {
-        const auto axis = TurnedAxis(w, angle, hingeAtEnd);
-        const double cy = 0.5 * h;
-        // Each column's picture row advances by a fixed 16.16 step per target row, so the inner
-        // loop is an add, a range check and one lookup.
-        std::vector<std::int32_t> row(static_cast<std::size_t>(w)), step(row.size());
-        std::vector<int> column(row.size());
-        for (int x = 0; x < w; ++x) {
-            const auto k = static_cast<std::size_t>(x);
-            const double inv = axis[k].inverseScale;
-            step[k] = static_cast<std::int32_t>(std::lround(inv * 65536.0));
-            row[k] = static_cast<std::int32_t>(std::lround((cy + (0.5 - cy) * inv) * 65536.0));
-            column[k] = axis[k].source;
+    MotionPlan plan;
+    plan.kind = MotionPlan::Kind::Turn;
+    plan.aboutColumn = aboutColumn;
+    const int n = aboutColumn ? w : h;
+    const auto axis = TurnedAxis(n, angle, hingeAtEnd);
+    // Across the turning axis the picture shrinks in perspective about its centre line: target
+    // position i + 0.5 reads centre + (i + 0.5 - centre) * inverseScale, in 16.16 steps.
+    const double centre = 0.5 * (aboutColumn ? h : w);
+    plan.source.resize(static_cast<std::size_t>(n));
+    plan.start.resize(static_cast<std::size_t>(n));
+    plan.step.resize(static_cast<std::size_t>(n));
+    int first = n, last = -1;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double inv = axis[k].inverseScale;
+        plan.source[k] = axis[k].source;
+        plan.step[k] = std::llround(inv * 65536.0);
+        plan.start[k] = std::llround((centre + (0.5 - centre) * inv) * 65536.0);
+        if (axis[k].source >= 0) {
+            first = std::min(first, i);
+            last = i;
         }
-        // The turned picture covers one run of columns; the rest of each row is cleared.
-        int first = 0, last = w;
-        while (first < w && column[static_cast<std::size_t>(first)] < 0)
-            ++first;
-        while (last > first && column[static_cast<std::size_t>(last - 1)] < 0)
-            --last;
-        const auto limit = static_cast<std::uint32_t>(h);
-        for (int y = 0; y < h; ++y) {
-            auto* dst = target + static_cast<std::size_t>(y) * targetStride;
-            std::fill(dst, dst + first, 0u);
-            std::fill(dst + last, dst + w, 0u);
-            for (int x = first; x < last; ++x) {
-                const auto k = static_cast<std::size_t>(x);
-                const auto r = static_cast<std::uint32_t>(row[k] >> 16);
-                row[k] += step[k];
-                dst[x] =
-                    r < limit ? source[r * sourceStride + static_cast<std::size_t>(column[k])] : 0u;
-            }
-        }
-        return;
     }
-    const auto axis = TurnedAxis(h, angle, hingeAtEnd);
-    const double cx = 0.5 * w;
-    for (int y = 0; y < h; ++y) {
-        auto* dst = target + static_cast<std::size_t>(y) * targetStride;
-        const Column& line = axis[static_cast<std::size_t>(y)];
-        if (line.source < 0) {
-            std::fill(dst, dst + w, 0u);
-            continue;
-        }
-        const std::uint32_t* src = source + static_cast<std::size_t>(line.source) * sourceStride;
-        const double inv = line.inverseScale;
-        // Picture column of target column x: cx + (x + 0.5 - cx) * inv, in 16.16 steps.
-        std::int64_t at = std::llround((cx + (0.5 - cx) * inv) * 65536.0);
-        const std::int64_t stepX = std::llround(inv * 65536.0);
-        const std::int64_t end = static_cast<std::int64_t>(w) << 16;
-        for (int x = 0; x < w; ++x, at += stepX)
-            dst[x] = (at >= 0 && at < end) ? src[at >> 16] : 0u;
-    }
+    if (last < 0)
+        return plan;
+    // The turned picture covers one run of columns (or rows), all of the other axis at most.
+    plan.covered =
+        aboutColumn ? QRect(first, 0, last - first + 1, h) : QRect(0, first, w, last - first + 1);
+    return plan;
 }
 
 namespace {
@@ -156,16 +128,9 @@ void Flip(AxisMap& map, std::vector<float>& light) {
             v = n - 1 - v;
 }
 
-// Darkens a premultiplied pixel's colour, keeping its alpha.
-std::uint32_t Shade(std::uint32_t pixel, std::uint32_t light256) {
-    const std::uint32_t rb = (((pixel & 0x00FF00FFu) * light256) >> 8) & 0x00FF00FFu;
-    const std::uint32_t g = (((pixel & 0x0000FF00u) * light256) >> 8) & 0x0000FF00u;
-    return (pixel & 0xFF000000u) | rb | g;
-}
-
 } // namespace
 
-void DrawRoll(const Motion& m) {
+MotionPlan PlanRoll(const Motion& m) {
     const int w = m.picture.width();
     const int h = m.picture.height();
     const bool rows = m.variant == 0 || m.variant == 1;
@@ -175,28 +140,15 @@ void DrawRoll(const Motion& m) {
     RollAxis(rows ? h : w, m.entry, m.progress, map, light);
     if (backwards)
         Flip(map, light);
-    if (rows)
-        Remap(m.picture, m.target, IdentityMap(w), map);
-    else
-        Remap(m.picture, m.target, map, IdentityMap(h));
+    MotionPlan plan = rows ? RemapPlan(IdentityMap(w), std::move(map))
+                           : RemapPlan(std::move(map), IdentityMap(h));
     // Only the roll itself is shaded; it is a small share of the picture.
-    std::vector<std::pair<int, std::uint32_t>> shaded;
+    plan.shadeRows = rows;
     for (std::size_t i = 0; i < light.size(); ++i)
         if (light[i] < 1.0f)
-            shaded.emplace_back(static_cast<int>(i), static_cast<std::uint32_t>(light[i] * 256.0f));
-    if (rows) {
-        for (const auto& [y, l] : shaded) {
-            auto* line = reinterpret_cast<std::uint32_t*>(m.target.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[x] = Shade(line[x], l);
-        }
-        return;
-    }
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(m.target.scanLine(y));
-        for (const auto& [x, l] : shaded)
-            line[x] = Shade(line[x], l);
-    }
+            plan.shade.emplace_back(static_cast<int>(i),
+                                    static_cast<std::uint32_t>(light[i] * 256.0f));
+    return plan;
 }
 
 } // namespace pelorix::effects

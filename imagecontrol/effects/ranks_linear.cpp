@@ -12,12 +12,6 @@ namespace {
 float FromCentre(int i, int n) {
     return std::fabs(2.0f * Along(i, n) - 1.0f);
 }
-int BandOf(int i, int band) {
-    return i / band;
-}
-float InBand(int i, int band) {
-    return (static_cast<float>(i % band) + 0.5f) / static_cast<float>(band);
-}
 
 } // namespace
 
@@ -46,7 +40,7 @@ void RankHalvesWipeOut(RankGrid& g) {
 }
 
 void RankBoxOut(RankGrid& g) {
-    g.fill([&](int x, int y) {
+    g.fillMirrored([&](int x, int y) {
         return std::max(FromCentre(x, g.width()), FromCentre(y, g.height()));
     });
 }
@@ -68,11 +62,12 @@ void RankDiagonalOut(RankGrid& g) {
 }
 
 void RankDiamond(RankGrid& g) {
-    g.fill([&](int x, int y) { return FromCentre(x, g.width()) + FromCentre(y, g.height()); });
+    g.fillMirrored(
+        [&](int x, int y) { return FromCentre(x, g.width()) + FromCentre(y, g.height()); });
 }
 
 void RankCornersOut(RankGrid& g) {
-    g.fill([&](int x, int y) {
+    g.fillMirrored([&](int x, int y) {
         return std::max(1.0f - FromCentre(x, g.width()), 1.0f - FromCentre(y, g.height()));
     });
 }
@@ -82,52 +77,58 @@ void RankChevron(RankGrid& g) {
 }
 
 void RankInterlace(RankGrid& g) {
+    const Bands stripes(StripeBand, g.scale());
     g.fill([&](int x, int y) {
         const float across = Along(x, g.width());
-        return BandOf(y, StripeBand) % 2 == 0 ? across : 1.0f - across;
+        return stripes.of(y) % 2 == 0 ? across : 1.0f - across;
     });
 }
 
 void RankStripePasses(RankGrid& g) {
-    g.fill([&](int, int y) {
-        return static_cast<float>(BandOf(y, StripeBand) % 2) + Along(y, g.height());
-    });
+    const Bands stripes(StripeBand, g.scale());
+    g.fill(
+        [&](int, int y) { return static_cast<float>(stripes.of(y) % 2) + Along(y, g.height()); });
 }
 
 void RankStripesThereBack(RankGrid& g) {
+    const Bands stripes(StripeBand, g.scale());
     g.fill([&](int, int y) {
         const float down = Along(y, g.height());
-        return BandOf(y, StripeBand) % 2 == 0 ? down : 2.0f - down;
+        return stripes.of(y) % 2 == 0 ? down : 2.0f - down;
     });
 }
 
 void RankStripesAcross(RankGrid& g) {
+    const Bands stripes(StripeBand, g.scale());
     g.fill([&](int x, int y) {
         const float across = Along(x, g.width());
-        return BandOf(y, StripeBand) % 2 == 0 ? across : 2.0f - across;
+        return stripes.of(y) % 2 == 0 ? across : 2.0f - across;
     });
 }
 
 void RankBlind(RankGrid& g) {
-    g.fill([&](int, int y) { return InBand(y, BlindBand); });
+    const Bands blinds(BlindBand, g.scale());
+    g.fill([&](int, int y) { return blinds.within(y); });
 }
 
 void RankDoubleBlind(RankGrid& g) {
-    g.fill([&](int, int y) { return std::fabs(2.0f * InBand(y, BlindBand) - 1.0f); });
+    const Bands blinds(BlindBand, g.scale());
+    g.fill([&](int, int y) { return std::fabs(2.0f * blinds.within(y) - 1.0f); });
 }
 
 void RankGrowingBlind(RankGrid& g) {
-    const int bands = std::max(1, (g.height() + BlindBand - 1) / BlindBand);
+    const Bands blinds(BlindBand, g.scale());
+    const int bands = blinds.count(g.height());
     g.fill([&](int, int y) {
-        return static_cast<float>(BandOf(y, BlindBand)) / static_cast<float>(bands) +
-               InBand(y, BlindBand);
+        return static_cast<float>(blinds.of(y)) / static_cast<float>(bands) + blinds.within(y);
     });
 }
 
 void RankCheckerboard(RankGrid& g) {
+    const Bands squares(CheckerSquare, g.scale());
     g.fill([&](int x, int y) {
-        const int colour = (BandOf(x, CheckerSquare) + BandOf(y, CheckerSquare)) % 2;
-        return static_cast<float>(colour) + InBand(x, CheckerSquare);
+        const int colour = (squares.of(x) + squares.of(y)) % 2;
+        return static_cast<float>(colour) + squares.within(x);
     });
 }
 

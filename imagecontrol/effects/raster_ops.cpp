@@ -1,5 +1,7 @@
 #include "imagecontrol/effects/raster_ops.h"
 
+#include "imagecontrol/effects/parallel_rows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,9 +10,11 @@
 
 namespace pelorix::effects {
 
-void ClearImage(QImage& target) {
-    for (int y = 0; y < target.height(); ++y)
-        std::memset(target.scanLine(y), 0, static_cast<std::size_t>(target.width()) * 4);
+void FillSpan(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+    if (value == 0)
+        std::memset(dst, 0, n * 4);
+    else
+        std::fill_n(dst, n, value);
 }
 
 // memcpy, except when the target lies just above the source modulo 4 KiB: then a forward copy
@@ -33,24 +37,13 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes) {
     std::memcpy(to, from, left);
 }
 
-void CopyRect(const QImage& picture, QRect from, QImage& target, QPoint to) {
-    from &= picture.rect();
-    QRect landed(to, from.size());
-    // Where the rectangle would land outside the target, cut the source to match.
-    const QRect visible = landed & target.rect();
-    if (visible.isEmpty())
-        return;
-    const QPoint shift = visible.topLeft() - landed.topLeft();
-    const int left = from.left() + shift.x();
-    const int top = from.top() + shift.y();
-    const auto bytes = static_cast<std::size_t>(visible.width()) * 4;
-    for (int row = 0; row < visible.height(); ++row) {
-        const auto* src =
-            reinterpret_cast<const std::uint32_t*>(picture.constScanLine(top + row)) + left;
-        auto* dst =
-            reinterpret_cast<std::uint32_t*>(target.scanLine(visible.top() + row)) + visible.left();
-        CopySpan(dst, src, bytes);
-    }
+void FillRect(QImage& target, QRect clip, std::uint32_t value) {
+    clip &= target.rect();
+    ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            FillSpan(reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + clip.left(),
+                     static_cast<std::size_t>(clip.width()), value);
+    });
 }
 
 void MapSpan(AxisMap& map, double start, double length, double sourceStart, double sourceLength,
@@ -84,53 +77,81 @@ AxisMap IdentityMap(int n) {
     return map;
 }
 
-void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const AxisMap& rows) {
-    const int w = target.width();
-    const int h = target.height();
+AxisMap ShiftMap(int n, int shift) {
+    AxisMap map = NoneMap(n);
+    for (int i = std::max(0, shift); i < std::min(n, n + shift); ++i)
+        map[static_cast<std::size_t>(i)] = i - shift;
+    return map;
+}
+
+void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const AxisMap& rows,
+           QRect clip, std::uint32_t empty) {
+    const int x0 = clip.left();
+    const int x1 = clip.left() + clip.width();
     // A run of consecutive picture columns is one memcpy; most maps are a few such runs.
     struct Run {
         int to, from, length;
     };
     std::vector<Run> runs;
-    for (int x = 0; x < w;) {
+    for (int x = x0; x < x1;) {
         const int from = columns[static_cast<std::size_t>(x)];
         int length = 1;
         if (from >= 0) {
-            while (x + length < w && columns[static_cast<std::size_t>(x + length)] == from + length)
+            while (x + length < x1 &&
+                   columns[static_cast<std::size_t>(x + length)] == from + length)
                 ++length;
         } else {
-            while (x + length < w && columns[static_cast<std::size_t>(x + length)] < 0)
+            while (x + length < x1 && columns[static_cast<std::size_t>(x + length)] < 0)
                 ++length;
         }
         runs.push_back({x, from, length});
         x += length;
     }
     // Squeezed or magnified maps are mostly one-pixel runs: a plain gather is quicker then.
-    const bool gather = runs.size() > static_cast<std::size_t>(w / 4);
-    for (int y = 0; y < h; ++y) {
-        auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-        const int row = rows[static_cast<std::size_t>(y)];
-        if (row < 0) {
-            std::memset(dst, 0, static_cast<std::size_t>(w) * 4);
-            continue;
-        }
-        const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row));
-        if (gather) {
-            for (int x = 0; x < w; ++x) {
-                const int c = columns[static_cast<std::size_t>(x)];
-                dst[x] = c >= 0 ? src[c] : 0u;
+    const bool gather = runs.size() > static_cast<std::size_t>(clip.width() / 4);
+    ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            const int row = rows[static_cast<std::size_t>(y)];
+            if (row < 0) {
+                FillSpan(dst + x0, static_cast<std::size_t>(x1 - x0), empty);
+                continue;
             }
-            continue;
+            const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row));
+            if (gather) {
+                for (int x = x0; x < x1; ++x) {
+                    const int c = columns[static_cast<std::size_t>(x)];
+                    dst[x] = c >= 0 ? src[c] : empty;
+                }
+                continue;
+            }
+            for (const Run& run : runs) {
+                if (run.from < 0)
+                    FillSpan(dst + run.to, static_cast<std::size_t>(run.length), empty);
+                else if (run.length == 1)
+                    dst[run.to] = src[run.from];
+                else
+                    CopySpan(dst + run.to, src + run.from,
+                             static_cast<std::size_t>(run.length) * 4);
+            }
         }
-        for (const Run& run : runs) {
-            if (run.from < 0)
-                std::memset(dst + run.to, 0, static_cast<std::size_t>(run.length) * 4);
-            else if (run.length == 1)
-                dst[run.to] = src[run.from];
-            else
-                CopySpan(dst + run.to, src + run.from, static_cast<std::size_t>(run.length) * 4);
-        }
-    }
+    });
+}
+
+QRect MappedBounds(const AxisMap& columns, const AxisMap& rows) {
+    auto range = [](const AxisMap& map) {
+        const auto first = std::find_if(map.begin(), map.end(), [](int v) { return v >= 0; });
+        if (first == map.end())
+            return std::pair{0, -1};
+        const auto last = std::find_if(map.rbegin(), map.rend(), [](int v) { return v >= 0; });
+        return std::pair{static_cast<int>(first - map.begin()),
+                         static_cast<int>(map.rend() - last) - 1};
+    };
+    const auto [left, right] = range(columns);
+    const auto [top, bottom] = range(rows);
+    if (right < left || bottom < top)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace pelorix::effects

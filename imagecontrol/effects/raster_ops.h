@@ -1,6 +1,7 @@
 #pragma once
-// The few pixel operations the moving effects are built from: clearing, copying rectangles
-// with memcpy, and nearest-neighbour remapping through per-axis index maps.
+// The few pixel operations the effects are built from: filling and copying spans with memcpy,
+// and nearest-neighbour remapping through per-axis index maps. Each writes only a clip
+// rectangle of its target, by bands of rows on a few threads.
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -10,14 +11,14 @@
 
 namespace pelorix::effects {
 
-void ClearImage(QImage& target);
+// n pixels of `value`.
+void FillSpan(std::uint32_t* dst, std::size_t n, std::uint32_t value);
 
 // memcpy of pixel spans between two pictures, safe from a slow address pattern (see the .cpp).
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes);
 
-// Copies the part of `from` (a rectangle of the picture) that lands inside the target when its
-// top-left corner is placed at `to`; the rest of the target is left alone.
-void CopyRect(const QImage& picture, QRect from, QImage& target, QPoint to);
+// The clip rectangle filled with `value`.
+void FillRect(QImage& target, QRect clip, std::uint32_t value);
 
 // An index map along one axis: for each target position the picture position, or -1 for none.
 using AxisMap = std::vector<int>;
@@ -29,8 +30,13 @@ void MapSpan(AxisMap& map, double start, double length, double sourceStart, doub
              int pictureLength, bool keep = false);
 AxisMap NoneMap(int n);
 AxisMap IdentityMap(int n);
+// map[i] = i - shift where that lies in [0, n), else -1: the picture moved by `shift`.
+AxisMap ShiftMap(int n, int shift);
 
-// target(x, y) = picture(columns[x], rows[y]), transparent where either index is -1.
-void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const AxisMap& rows);
+// Within `clip`: target(x, y) = picture(columns[x], rows[y]), `empty` where either is -1.
+void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const AxisMap& rows,
+           QRect clip, std::uint32_t empty);
+// The bounding box of the pixels a remap takes from the picture.
+QRect MappedBounds(const AxisMap& columns, const AxisMap& rows);
 
 } // namespace pelorix::effects

@@ -137,6 +137,15 @@ QByteArray LineEnding(const QByteArray& text) {
     return nl > 0 && text[nl - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 }
 
+// Ends the text's last line before a line is added after it. A last line that ends in a lone
+// carriage return already has half its line ending: the reader takes that CR as part of the
+// ending, so only the line feed may follow, or the CR would join the line's value.
+void EndLastLine(QByteArray& text, const QByteArray& eol) {
+    if (text.isEmpty() || text.endsWith('\n'))
+        return;
+    text += text.endsWith('\r') ? QByteArrayLiteral("\n") : eol;
+}
+
 // A value is one line: a line break in it would start a line of its own in the file.
 QByteArray OneLine(const QString& value) {
     QString v = value;
@@ -186,13 +195,11 @@ QByteArray ProfileWriteBytes(const QByteArray& text, const QString& section, con
         out = text.left(valueAt) + v + text.mid(at.keyLine->end);
     } else if (at.sectionFound) {
         QByteArray head = text.left(at.insertAt);
-        if (!head.isEmpty() && !head.endsWith('\n'))
-            head += eol;
+        EndLastLine(head, eol);
         out = head + key.toUtf8() + '=' + v + eol + text.mid(at.insertAt);
     } else {
         out = text;
-        if (!out.isEmpty() && !out.endsWith('\n'))
-            out += eol;
+        EndLastLine(out, eol);
         out += '[' + section.toUtf8() + ']' + eol + key.toUtf8() + '=' + v + eol;
     }
     return out;
@@ -221,29 +228,82 @@ int GetPrivateProfileString(const QString& section, const QString& key, const QS
     return copied;
 }
 
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& fileName) {
-    QByteArray text;
+namespace {
+
+ProfileWriteBatch*& ActiveBatch() {
+    static ProfileWriteBatch* batch = nullptr;
+    return batch;
+}
+
+// The file's bytes; false when it exists and cannot be read (rewriting it would lose its other
+// lines).
+bool ReadWhole(const QString& fileName, QByteArray& text) {
+    text.clear();
+    if (!QFileInfo::exists(fileName))
+        return true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool ReplaceWhole(const QString& fileName, const QByteArray& out) {
     const QFileInfo info(fileName);
-    const bool existed = info.exists();
-    if (existed) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return false; // rewriting a file we cannot read would lose its other lines
-        text = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return false;
-    }
     QSaveFile save(fileName);
     if (!save.open(QIODevice::WriteOnly))
         return false;
     // The file holds the password hash: a new one is for its owner's eyes only.
     const QFileDevice::Permissions perms =
-        existed ? info.permissions() : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray out = ProfileWriteBytes(text, section, key, value);
+        info.exists() ? info.permissions() : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!save.setPermissions(perms) || save.write(out) != out.size())
         return false;
     return save.commit();
+}
+
+} // namespace
+
+ProfileWriteBatch::ProfileWriteBatch(QString fileName) : fileName_(std::move(fileName)) {
+    if (!ActiveBatch())
+        ActiveBatch() = this;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+    if (ActiveBatch() == this)
+        ActiveBatch() = nullptr;
+}
+
+bool ProfileWriteBatch::write(const QString& section, const QString& key, const QString& value) {
+    if (!loaded_) {
+        loaded_ = true;
+        failed_ = !ReadWhole(fileName_, text_);
+    }
+    if (failed_)
+        return false;
+    text_ = ProfileWriteBytes(text_, section, key, value);
+    written_ = true;
+    return true;
+}
+
+bool ProfileWriteBatch::commit() {
+    if (ActiveBatch() == this)
+        ActiveBatch() = nullptr; // later writes go to the file itself
+    if (failed_)
+        return false;
+    if (!written_)
+        return true;
+    written_ = false;
+    return ReplaceWhole(fileName_, text_);
+}
+
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& fileName) {
+    if (ProfileWriteBatch* batch = ActiveBatch(); batch && batch->fileName_ == fileName)
+        return batch->write(section, key, value);
+    QByteArray text;
+    if (!ReadWhole(fileName, text))
+        return false;
+    return ReplaceWhole(fileName, ProfileWriteBytes(text, section, key, value));
 }
 
 } // namespace pelorix

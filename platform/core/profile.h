@@ -18,6 +18,32 @@ int GetPrivateProfileString(const QString& section, const QString& key, const QS
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& fileName);
 
+// While one lives, the writes to its file are made in memory and the file is replaced once, by
+// commit(): a program that writes many keys at its end flushes the disk once, not once a key.
+// A batch left without commit() drops its writes. One batch at a time.
+class ProfileWriteBatch {
+  public:
+    explicit ProfileWriteBatch(QString fileName);
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+
+    // Replaces the file with every write made; false when that failed or a write could not be
+    // made (the file could not be read).
+    bool commit();
+
+  private:
+    friend bool WritePrivateProfileString(const QString&, const QString&, const QString&,
+                                          const QString&);
+    bool write(const QString& section, const QString& key, const QString& value);
+
+    QString fileName_;
+    QByteArray text_;
+    bool loaded_ = false;
+    bool failed_ = false;
+    bool written_ = false;
+};
+
 // The same rules on text in memory, for tests and for the functions above.
 QString ProfileRead(const QString& text, const QString& section, const QString& key,
                     const QString& def);

@@ -2,6 +2,7 @@
 
 #include "drawing/panel_drawing.h"
 #include "platform/core/runtime_error.h"
+#include "platform/fitting_font.h"
 #include "platform/form.h"
 #include "platform/screen.h"
 #include "setup/kit/message_edit.h"
@@ -76,6 +77,27 @@ class ClassicScrollBar : public QScrollBar {
         } else {
             QScrollBar::keyPressEvent(event);
         }
+    }
+};
+
+// No button is a default of its own making: an auto-default button would become the dialog's
+// default when none is designed, and Enter anywhere would press it. Enter still presses the
+// button that has the focus, as on the classic desktop.
+class ClassicButton : public QPushButton {
+  public:
+    ClassicButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+        setAutoDefault(false);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && !isDefault() && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+            click();
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
     }
 };
 
@@ -177,11 +199,8 @@ QWidget* MakeControl(QWidget* parent, const ControlSpec& spec) {
         Paint(check, QPalette::Window, Grey);
         return check;
     }
-    case ControlKind::Button: {
-        auto* button = new QPushButton(caption, parent);
-        button->setAutoDefault(true);
-        return button;
-    }
+    case ControlKind::Button:
+        return new ClassicButton(caption, parent);
     case ControlKind::Password: {
         auto* box = new QLineEdit(parent);
         box->setEchoMode(QLineEdit::Password);
@@ -323,19 +342,13 @@ void FrameSunken(const Controls& controls, const char* name) {
 }
 
 QFont FittingFont(QFont font, const QStringList& texts, int room) {
-    auto widest = [&texts](const QFont& f) {
+    return ShrinkToFit(std::move(font), [&texts, room](const QFont& f) {
         const QFontMetrics metrics(f);
-        int w = 0;
         for (const QString& t : texts)
-            w = std::max(w, metrics.horizontalAdvance(t));
-        return w;
-    };
-    if (widest(font) <= room)
-        return font;
-    font.setStretch(QFont::SemiCondensed);
-    while (widest(font) > room && font.pointSizeF() > 6.5)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    return font;
+            if (metrics.horizontalAdvance(t) > room)
+                return false;
+        return true;
+    });
 }
 
 void FitCaption(QLabel* label, int room) {
@@ -345,6 +358,21 @@ void FitCaption(QLabel* label, int room) {
 
 QString TagOf(const QWidget* control) {
     return control ? control->property("Tag").toString() : QString();
+}
+
+QPixmap DialogPicture(const QString& path, qreal devicePixelRatio) {
+    if (devicePixelRatio >= 1.5) {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        const QString twice = dot > path.lastIndexOf(QLatin1Char('/'))
+                                  ? path.left(dot) + QLatin1String("@2x") + path.mid(dot)
+                                  : path + QLatin1String("@2x");
+        QPixmap large(twice);
+        if (!large.isNull()) {
+            large.setDevicePixelRatio(2.0);
+            return large;
+        }
+    }
+    return QPixmap(path);
 }
 
 } // namespace pelorix

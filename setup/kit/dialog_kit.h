@@ -3,6 +3,7 @@
 // twips, tab index and Tag. The setup family shares the classic grey look as well; the
 // password prompt takes the tables, fonts, frames and twips alone.
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -89,5 +90,11 @@ QFont FittingFont(QFont font, const QStringList& texts, int room);
 
 // "Tag" as a QObject property.
 QString TagOf(const QWidget* control);
+
+// The picture at `path` for a screen of `devicePixelRatio`: on a screen of twice the pixel
+// density or more, its "@2x" file (the same name with "@2x" before the extension) when there is
+// one, which then takes the place of the picture at its design size. A null pixmap when neither
+// loads.
+QPixmap DialogPicture(const QString& path, qreal devicePixelRatio);
 
 } // namespace pelorix

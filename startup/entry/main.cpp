@@ -42,13 +42,14 @@ int main(int argc, char** argv) {
         return 0;
     case pelorix::StartMode::Error:
         std::fprintf(stderr, "%s\n", qPrintable(request.error));
-        return 1;
+        return request.exitStatus;
     default:
         break;
     }
-    // Photos are decoded and dropped one after another in buffers of tens of megabytes. With a
-    // fixed threshold each goes back to the system when it is freed; glibc's sliding one would
-    // keep them in the heap after the first, and the resident size would only grow.
+    // Photos, and the show's pictures and maps on a 4K screen, are decoded and dropped one after
+    // another in buffers of tens of megabytes. With a fixed threshold each goes back to the
+    // system when it is freed; glibc's sliding one would keep them in the heap after the first,
+    // and the resident size would only grow.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     if (request.lockChannel >= 0)
         return RunLockChild(request, argv[0]);

@@ -15,8 +15,11 @@
 #include "startup/settings.h"
 #include "startup/shared_routines.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <cstdio>
 
 namespace pelorix {
@@ -28,6 +31,19 @@ QString PictureFolder(const QString& folder, const QString& programFolder) {
 }
 
 namespace {
+
+// The icon of the program's windows, the one beside the program, in both its sizes so that it
+// stays sharp on a screen of twice the pixel density; else the desktop theme's.
+void SetProgramIcon() {
+    QIcon icon;
+    for (const char* name : {"pelorix.png", "pelorix@2x.png"})
+        if (QFileInfo::exists(appPath + QLatin1String(name)))
+            icon.addFile(appPath + QLatin1String(name));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("pelorix"));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
 
 int RunOnce(const StartRequest& request) {
     const bool embedded = request.mode == StartMode::Embedded;
@@ -97,6 +113,7 @@ int RunOnce(const StartRequest& request) {
         [] { LoadSettings(); },
         [] { imageDir = PictureFolder(imageDir, appPath); },
         [] { InitPanelDrawing(); },
+        [] { SetProgramIcon(); },
         [&] {
             // A signal during the start (a load-failure box open) opens nothing more.
             if (TerminationSignals::Received())

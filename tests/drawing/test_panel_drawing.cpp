@@ -256,6 +256,49 @@ class TestPanelDrawing : public QObject {
         QCOMPARE(form.scaleMode(), ScalePixels);
     }
 
+    // Groove and ridge with a wide pen on a form's layer: a side w pixels wide is centred on its
+    // line, an even width one more pixel left of (above) the line than right of (below) it, on
+    // the right and bottom sides as on the left and top ones.
+    void wideBoxesOnFormSitOnTheirLines_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("width");
+        for (int style : {2, 3})
+            for (int width : {1, 2, 3, 4})
+                QTest::addRow("%s %d", style == 2 ? "groove" : "ridge", width) << style << width;
+    }
+    void wideBoxesOnFormSitOnTheirLines() {
+        QFETCH(int, style);
+        QFETCH(int, width);
+        UseScreen(15, 15);
+        RecordingForm form;
+        form.resize(200, 100);
+        DrawPanel(form, style, width, PanelRect{40, 30, 120, 60});
+        QCOMPARE(form.lines.size(), size_t(2));
+        // The corners of the two boxes, in pixels.
+        int left = 1000, top = 1000, right = -1000, bottom = -1000;
+        for (const Drawn& box : form.lines) {
+            left = std::min(left, box.x1 / 15);
+            top = std::min(top, box.y1 / 15);
+            right = std::max(right, box.x2 / 15);
+            bottom = std::max(bottom, box.y2 / 15);
+        }
+        // What the pens covered.
+        const QImage& layer = form.persistentLayer();
+        int minX = 1000, minY = 1000, maxX = -1000, maxY = -1000;
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x)
+                if (qAlpha(layer.pixel(x, y)) != 0) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+        QCOMPARE(left - minX, width / 2);
+        QCOMPARE(top - minY, width / 2);
+        QCOMPARE(maxX - right, (width - 1) / 2);
+        QCOMPARE(maxY - bottom, (width - 1) / 2);
+    }
+
     // The sunken frame as it lands on a form's persistent layer: two rings, shadow on the
     // top and left, highlight on the bottom and right, corners included, control untouched.
     void sunkenFrameOnForm() {

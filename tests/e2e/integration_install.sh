@@ -35,12 +35,16 @@ SHOW=$P/share/applications/pelorix.desktop
 e2e_assert "setup entry runs /C" grep -qx "Exec=$P/bin/pelorix /C" "$SETUP"
 e2e_assert "setup entry in the settings menus" grep -qx 'Categories=Settings;DesktopSettings;' "$SETUP"
 e2e_assert "show entry runs the show" grep -qx "Exec=$P/bin/pelorix" "$SHOW"
-e2e_assert "both entries are named Pelorix" test "$(grep -hx 'Name=Pelorix' "$SETUP" "$SHOW" | wc -l)" -eq 2
+e2e_assert "the show entry is named Pelorix" grep -qx 'Name=Pelorix' "$SHOW"
+e2e_assert "the setup entry says it opens the settings" grep -qx 'Name=Pelorix Settings' "$SETUP"
 if command -v desktop-file-validate >/dev/null; then
     e2e_assert "desktop entries validate" desktop-file-validate "$SETUP" "$SHOW"
 fi
 if [ -e "$SOURCE_DIR/resources/pictures/pelorix.png" ]; then
     e2e_assert "icon" test -s "$P/share/icons/hicolor/256x256/apps/pelorix.png"
+    e2e_assert "icon for twice the density" \
+        test "$(identify -format %w "$P/share/icons/hicolor/256x256@2/apps/pelorix.png")" = 512
+    e2e_assert "icon for any size" test -s "$P/share/icons/hicolor/scalable/apps/pelorix.svg"
 fi
 e2e_assert "manifest lists the bin link" grep -qx "$P/bin/pelorix" "$WORK/manifest.txt"
 e2e_assert "manifest lists the hack link" grep -qx "$P/libexec/xscreensaver/pelorix" "$WORK/manifest.txt"
@@ -50,6 +54,12 @@ e2e_assert "manifest lists the desktop entries" test "$(grep -c '\.desktop$' "$W
 MANWIDTH=80 man --warnings -l "$P/share/man/man1/pelorix.1.gz" >"$WORK/man.txt" 2>"$WORK/man.err"
 e2e_assert "man page renders" grep -q 'STARTING ON IDLE' "$WORK/man.txt"
 e2e_assert "man page renders without warnings" test ! -s "$WORK/man.err"
+e2e_assert "man page names the program folder of the default prefix" \
+    bash -c "zcat '$P/share/man/man1/pelorix.1.gz' | grep -q '/usr/local/lib/pelorix/'"
+e2e_assert "man page names the folder the daemon reads hack descriptions from" \
+    bash -c "zcat '$P/share/man/man1/pelorix.1.gz' | grep -q '/usr/share/xscreensaver/config/'"
+e2e_assert "README says where the hack description must go" \
+    grep -q 'ln -s /usr/local/share/xscreensaver/config/pelorix.xml /usr/share/xscreensaver/config/' "$SOURCE_DIR/README.md"
 
 # The installed program, started by its link from elsewhere, finds its pictures.
 # An old date on the file: the write at the end gives it a new one.
@@ -59,8 +69,7 @@ PELORIX_PID=$!
 PIDS+=("$PELORIX_PID")
 WIN=$(integ_wait_show)
 e2e_assert "the show shows a picture" integ_wait_picture "$WIN" "$WORK/show.png" 25
-# The show closes on the key press, so the key release finds no window: not a fault.
-xdotool key --window "$WIN" space 2>/dev/null || true
+e2e_key_to "$WIN" space
 show_wait_exit "$PELORIX_PID" 15
 e2e_assert "a key ends the show with status 0" test "$STATUS" = 0
 e2e_assert "settings saved beside the program" grep -q '^TmrSpeed=5' "$P/lib/pelorix/PELORIX.ini"
@@ -90,8 +99,7 @@ e2e_assert "the user's settings file is made from the default" cmp -s "$USER_INI
 e2e_assert "the user's settings file is the user's alone" test "$(stat -c %a "$USER_INI")" = 600
 e2e_assert "the shipped pictures play" integ_wait_picture "$WIN" "$WORK/user-show.png" 25
 touch -d 2001-01-01 "$USER_INI"
-# The show closes on the key press, so the key release finds no window: not a fault.
-xdotool key --window "$WIN" space 2>/dev/null || true
+e2e_key_to "$WIN" space
 show_wait_exit "$PELORIX_PID" 15
 e2e_assert "the user's show ends with status 0" test "$STATUS" = 0
 e2e_assert "settings saved in the user's folder" test "$(date -r "$USER_INI" +%Y)" != 2001

@@ -114,8 +114,7 @@ show_from_path() {
     PIDS+=("$PELORIX_PID")
     WIN=$(integ_wait_show)
     e2e_assert "the installed show plays its pictures" integ_wait_picture "$WIN" "$WORK/show-$(basename "$home").png" 25
-    # The show closes on the key press, so the key release finds no window: not a fault.
-    xdotool key --window "$WIN" space 2>/dev/null || true
+        e2e_key_to "$WIN" space
     show_wait_exit "$PELORIX_PID" 15
 }
 

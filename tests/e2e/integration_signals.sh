@@ -51,7 +51,7 @@ e2e_assert "setup: display time kept" grep -qx 'TmrSpeed=7' "$APP/PELORIX.ini"
 show_ini False "" 7
 PELORIX_SHOW_TRACE=1 e2e_start /C
 SETUP=$(e2e_wait_window "Pelorix Screensaver" 10)
-xdotool windowfocus --sync "$SETUP" 2>/dev/null || true
+e2e_focus "$SETUP"
 xdotool key alt+v
 show_wait_moment "first transition frame" 20 || e2e_fail "the preview did not start"
 ends_cleanly TERM "SIGTERM in the setup's preview"
@@ -60,7 +60,7 @@ ends_cleanly TERM "SIGTERM in the setup's preview"
 show_ini False "" 7
 e2e_start /C
 SETUP=$(e2e_wait_window "Pelorix Screensaver" 10)
-xdotool windowfocus --sync "$SETUP" 2>/dev/null || true
+e2e_focus "$SETUP"
 xdotool key alt+p # protection on, which the messages button needs
 sleep 0.3
 xdotool key alt+m

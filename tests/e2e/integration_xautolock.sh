@@ -23,8 +23,7 @@ done
 [ -n "$WIN" ] || { cat "$WORK/xautolock.log" >&2; e2e_fail "xautolock started no show"; }
 echo "ok - xautolock started the show"
 PIDS+=($(integ_pids_of "$APP/pelorix"))
-# The show closes on the key press, so the key release finds no window: not a fault.
-xdotool key --window "$WIN" space 2>/dev/null || true
+e2e_key_to "$WIN" space
 e2e_assert "a key ends it" integ_wait_gone "$APP/pelorix" 15
 e2e_assert "xautolock runs on" kill -0 "$XAUTOLOCK_PID"
 echo "integration_xautolock: all passed"

@@ -21,7 +21,6 @@ echo "ok - xss-lock started the show on idle"
 PID=$(integ_pids_of "$APP/pelorix")
 e2e_assert "one show runs (pids: $PID)" test "$(echo "$PID" | wc -w)" -eq 1
 PIDS+=("$PID")
-# The show closes on the key press, so the key release finds no window: not a fault.
-xdotool key --window "$WIN" space 2>/dev/null || true
+e2e_key_to "$WIN" space
 e2e_assert "a key ends it" integ_wait_gone "$APP/pelorix" 15
 echo "integration_xss_lock: all passed"

@@ -96,6 +96,27 @@ e2e_wait_exit() {
     return 1
 }
 
+# e2e_focus WINDOW [SECONDS]: gives the window the keyboard focus and waits until it has it,
+# so that the keys typed next reach it.
+e2e_focus() {
+    local window=$1 limit=${2:-10}
+    for _ in $(seq $((limit * 20))); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
+        xdotool windowfocus "$window" 2>/dev/null || true
+        sleep 0.05
+    done
+    echo "e2e: window $window did not get the focus within ${limit}s" >&2
+    return 1
+}
+
+# e2e_key_to WINDOW KEY: a key for the window. A show closes on the press, and the release
+# then finds no window; the key is let go on the keyboard itself as well, or it would stay down
+# and repeat into whatever runs next.
+e2e_key_to() {
+    xdotool key --window "$1" "$2" 2>/dev/null || true
+    xdotool keyup "$2" 2>/dev/null || true
+}
+
 e2e_shot() { import -window root "$1"; }
 
 e2e_fail() {

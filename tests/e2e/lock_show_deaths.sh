@@ -11,9 +11,11 @@ show_logger_start
 RECORD=$(show_record 'Sesame 42')
 WORST=0
 
+lock_starts() { grep -c '^pelorix: lock child starts at' "$WORK/pelorix.log" || true; }
+
 # one_death MOMENT SIGNAL
 one_death() {
-    local moment=$1 signal=$2 child shows took
+    local moment=$1 signal=$2 child shows starts t0 took
     : >"$WORK/pelorix.log"
     # Display time 1 s gives no wait: the show is always in a transition.
     if [ "$moment" = transition ]; then show_ini True "$RECORD" 1; else show_ini True "$RECORD" 20; fi
@@ -30,8 +32,22 @@ one_death() {
     child=$(lock_child_of "$PELORIX_PID")
     [ -n "$child" ] || e2e_fail "$moment/$signal: no child"
     shows=$(lock_shown_all "Pelorix ScreenSaver")
+    starts=$(lock_starts)
+    t0=$(date +%s%3N)
     kill "-$signal" "$child"
-    took=$(show_wake_to_prompt 10) || e2e_fail "$moment/$signal: no prompt after the death"
+    # Keys go from the moment of the death, as show_wake_to_prompt sends them, but until the new
+    # child says it starts, the trace is the dead child's, whose prompt may look up: only the
+    # new child's prompt counts.
+    took=
+    for _ in $(seq 200); do
+        xdotool key shift
+        if [ "$(lock_starts)" -gt "$starts" ] && lock_up Password; then
+            took=$(($(date +%s%3N) - t0))
+            break
+        fi
+        sleep 0.05
+    done
+    [ -n "$took" ] || e2e_fail "$moment/$signal: no prompt after the death"
     echo "$moment/$signal: death to prompt $took ms"
     [ "$took" -gt "$WORST" ] && WORST=$took
     e2e_assert "$moment/$signal: a new show runs in the lock" \

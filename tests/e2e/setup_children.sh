@@ -61,8 +61,7 @@ wait_gone() {
 export PELORIX_SHOW_TRACE=1
 e2e_start /C
 setup=$(e2e_wait_window "Pelorix Screensaver" 20)
-xdotool windowfocus --sync "$setup" 2>/dev/null || true
-sleep 0.5
+e2e_focus "$setup"
 
 # The preview: a show over the dialog, ended by a key.
 xdotool key alt+v
@@ -75,8 +74,7 @@ xdotool key space
 wait_show gone
 e2e_assert "the preview ends on a key and the dialog stays" \
     bash -c "xdotool search --onlyvisible --name '^Pelorix Screensaver\$' >/dev/null"
-xdotool windowfocus --sync "$setup" 2>/dev/null || true
-sleep 0.3
+e2e_focus "$setup"
 xdotool key Right # the display time has the focus again: 5 -> 6
 
 # The about box closes on any key; the focus is back on the display time.
@@ -88,8 +86,7 @@ xdotool key Tab
 for _ in $(seq 100); do about_window >/dev/null || break; sleep 0.1; done
 e2e_assert "a key closes the about box" about_closed
 
-xdotool windowfocus --sync "$setup" 2>/dev/null || true
-sleep 0.3
+e2e_focus "$setup"
 xdotool key Right # 6 -> 7
 
 # The messages: protection on, then Alt+M; new texts; Enter is OK.
@@ -97,8 +94,7 @@ xdotool key alt+p
 sleep 0.3
 xdotool key alt+m
 msg=$(e2e_wait_window "Set Password Message" 10)
-xdotool windowfocus --sync "$msg" 2>/dev/null || true
-sleep 0.3
+e2e_focus "$msg"
 xdotool key ctrl+a
 xdotool type --delay 30 'Hands off, please.'
 xdotool key Tab ctrl+a
@@ -106,8 +102,7 @@ xdotool type --delay 30 'Nope.'
 e2e_shot "$WORK/messages.png"
 xdotool key Return
 wait_gone "Set Password Message" 10
-xdotool windowfocus --sync "$setup" 2>/dev/null || true
-sleep 0.3
+e2e_focus "$setup"
 xdotool key Right # 7 -> 8
 xdotool key alt+x
 e2e_wait_exit "$PELORIX_PID" 20 >"$WORK/rc"

@@ -48,7 +48,7 @@ wait_gone() {
 
 e2e_start /C
 setup=$(e2e_wait_window "Pelorix Screensaver" 20)
-xdotool windowfocus --sync "$setup" 2>/dev/null || true
+e2e_focus "$setup"
 wait_help "$setup" 20
 e2e_shot "$WORK/setup-open.png"
 
@@ -62,8 +62,7 @@ xdotool key --delay 60 Tab Right
 xdotool key alt+p
 xdotool keydown ctrl key s keyup ctrl
 pwd=$(e2e_wait_window "Set Password" 10)
-xdotool windowfocus --sync "$pwd" 2>/dev/null || true
-sleep 0.3
+e2e_focus "$pwd"
 xdotool type --delay 40 'Open Sesame 7'
 xdotool key Tab
 xdotool type --delay 40 'Open Sesame 7'
@@ -72,7 +71,7 @@ xdotool key Return
 wait_gone "Set Password" 10
 e2e_assert "the password dialog closed on Enter" true
 
-xdotool windowfocus --sync "$setup" 2>/dev/null || true
+e2e_focus "$setup"
 wait_help "$setup" 10
 e2e_shot "$WORK/setup-changed.png"
 e2e_assert "nothing is written while the dialog is open" grep -qx 'TmrSpeed=5' "$ini"

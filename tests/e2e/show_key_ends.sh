@@ -3,7 +3,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/show_lib.sh"
 e2e_init "$@"
-show_ini False "" 3
+show_ini False "" 3 False
 export PELORIX_SHOW_TRACE=1
 e2e_start
 win=$(e2e_wait_window "Pelorix ScreenSaver" 10)

@@ -1,6 +1,7 @@
 # Helpers of the show's end-to-end tests; source after lib.sh and e2e_init.
 
-# show_ini PWDENABLED RECORD TMRSPEED: a settings file for the show.
+# show_ini PWDENABLED RECORD TMRSPEED [FITSCREEN]: a settings file for the show; without
+# FITSCREEN the file has no such key and the stage fits the screen.
 show_ini() {
     cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
@@ -14,6 +15,7 @@ EffectNum=22
 EffSpeed=5
 EffGrain=20
 INI
+    [ -z "${4:-}" ] || echo "FitScreen=$4" >>"$APP/PELORIX.ini"
 }
 
 # show_record PASSWORD: a password record as the program stores it.

@@ -7,7 +7,7 @@
 . "$(dirname "$0")/show_lib.sh"
 e2e_init "$@"
 phase() { echo "phase $1 at $(date +%s%3N)" >>"$WORK/phases.log"; }
-show_ini True "$(show_record 'Sesame 42')" 2
+show_ini True "$(show_record 'Sesame 42')" 2 False
 export PELORIX_SHOW_TRACE=1
 
 # A watcher client with the keyboard focus before the show starts.

@@ -22,7 +22,7 @@ chmod 644 "$ini"
 
 e2e_start
 show=$(e2e_wait_window "Pelorix ScreenSaver" 20)
-xdotool windowfocus --sync "$show" 2>/dev/null || true
+e2e_focus "$show"
 xdotool key space
 # Not in a command substitution: wait can only see the status of this shell's own child.
 e2e_wait_exit "$PELORIX_PID" 20 >"$WORK/rc"; rc=$(cat "$WORK/rc")

@@ -9,7 +9,7 @@ box=$(e2e_wait_window Pelorix 20)
 e2e_shot "$WORK/box.png"
 e2e_assert "the load-failure box appears, titled Pelorix" \
     test "$(xdotool getwindowname "$box")" = "Pelorix"
-xdotool windowfocus --sync "$box"
+e2e_focus "$box"
 xdotool key Return
 
 show=$(e2e_wait_window "Pelorix ScreenSaver" 20)
@@ -17,7 +17,7 @@ e2e_assert "the show window bears its caption" \
     test "$(xdotool getwindowname "$show")" = "Pelorix ScreenSaver"
 e2e_assert "no settings file while the show runs" test ! -e "$APP/PELORIX.ini"
 e2e_shot "$WORK/show.png"
-xdotool windowfocus --sync "$show" 2>/dev/null || true
+e2e_focus "$show"
 xdotool key space
 # Not in a command substitution: wait can only see the status of this shell's own child.
 e2e_wait_exit "$PELORIX_PID" 20 >"$WORK/rc"; rc=$(cat "$WORK/rc")

@@ -25,7 +25,7 @@ e2e_assert "it leaves the settings file alone" test "$(sha256sum "$ini")" = "$be
 e2e_assert "the setup dialog is still open" kill -0 "$setup_pid"
 PELORIX_PID=$setup_pid
 # Leaving the dialog: Alt with the marked letter of its Exit button.
-xdotool windowfocus --sync "$setup" 2>/dev/null || true
+e2e_focus "$setup"
 xdotool key alt+x
 # Not in a command substitution: wait can only see the status of this shell's own child.
 e2e_wait_exit "$PELORIX_PID" 20 >"$WORK/rc"; rc=$(cat "$WORK/rc")

@@ -2,6 +2,7 @@
 // goes backwards, seeds that make random effects repeatable, and the numbers that stand in for
 // others.
 #include "imagecontrol/effects/effect.h"
+#include "imagecontrol/effects/rank_map.h"
 #include "show/effect_catalogue.h"
 
 #include <QImage>
@@ -26,7 +27,7 @@ QImage Picture(QSize size = Size) {
 }
 
 QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progress,
-             std::uint32_t seed = 1) {
+             std::uint32_t seed = 1, double scale = 1.0, QRect clip = {}, std::uint32_t empty = 0) {
     // Garbage in the target shows up wherever a frame forgets to write a pixel.
     QImage target(picture.size(), QImage::Format_ARGB32_Premultiplied);
     target.fill(0xDEADBEEF);
@@ -36,8 +37,20 @@ QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progre
     frame.phase = phase;
     frame.progress = progress;
     frame.seed = seed;
+    frame.scale = scale;
+    frame.clip = clip;
+    frame.empty = empty;
     DrawEffectFrame(effect, frame);
     return target;
+}
+
+QRegion Change(int effect, const QImage& picture, EffectPhase phase, double from, double to) {
+    EffectFrame frame;
+    frame.picture = &picture;
+    frame.phase = phase;
+    frame.progress = to;
+    frame.seed = 1;
+    return EffectChange(effect, frame, from);
 }
 
 QImage Transparent(QSize size = Size) {
@@ -254,6 +267,165 @@ class EffectsTest : public QObject {
         if (effect == 0 || effect == 51)
             QSKIP("no effect");
         QVERIFY(EffectExtent(effect, QSize(640, 480)) > 0);
+    }
+
+    // A picture shown larger than its design draws the design's frame at its own resolution:
+    // bands, blocks, stripes and random cells keep their design sizes, so the covered area,
+    // looked at in the middle of each design pixel, is the design frame's but for its edges.
+    void scaledFrameKeepsDesignShapes_data() { AllEffects(); }
+    void scaledFrameKeepsDesignShapes() {
+        QFETCH(int, effect);
+        constexpr int Scale = 3;
+        const QImage design = Picture();
+        const QImage large = design.scaled(design.size() * Scale);
+        for (double progress : {0.3, 0.6}) {
+            const QImage small = Frame(effect, design, EffectPhase::Entry, progress, 5);
+            const QImage big = Frame(effect, large, EffectPhase::Entry, progress, 5, Scale);
+            int differ = 0;
+            for (int y = 0; y < design.height(); ++y)
+                for (int x = 0; x < design.width(); ++x)
+                    differ += (qAlpha(small.pixel(x, y)) == 0) !=
+                              (qAlpha(big.pixel(Scale * x + 1, Scale * y + 1)) == 0);
+            const double share = double(differ) / (design.width() * design.height());
+            QVERIFY2(share <= 0.03, qPrintable(QStringLiteral("%1 % of the design pixels differ "
+                                                              "at %2")
+                                                   .arg(share * 100, 0, 'f', 1)
+                                                   .arg(progress)));
+        }
+    }
+
+    // A frame drawn by parts is the whole frame: inside the clip every pixel is the frame's,
+    // outside it nothing is touched.
+    void clippedFrameIsPartOfTheFrame_data() { AllEffects(); }
+    void clippedFrameIsPartOfTheFrame() {
+        QFETCH(int, effect);
+        const QImage picture = Picture();
+        const QRect clip(37, 21, 70, 55);
+        for (double progress : {0.0, 0.45, 1.0}) {
+            const QImage whole = Frame(effect, picture, EffectPhase::Entry, progress);
+            const QImage part = Frame(effect, picture, EffectPhase::Entry, progress, 1, 1.0, clip);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb want = clip.contains(x, y) ? whole.pixel(x, y) : 0xDEADBEEF;
+                    if (part.pixel(x, y) != want)
+                        QFAIL(qPrintable(
+                            QStringLiteral("(%1,%2) at %3").arg(x).arg(y).arg(progress)));
+                }
+        }
+    }
+
+    // Over a black window the uncovered pixels are opaque black, so the frame needs no
+    // blending; everything else stays as it was.
+    void emptyPixelsTakeTheGivenValue_data() { AllEffects(); }
+    void emptyPixelsTakeTheGivenValue() {
+        QFETCH(int, effect);
+        const QImage picture = Picture();
+        for (EffectPhase phase : {EffectPhase::Entry, EffectPhase::Exit}) {
+            QImage expected = Frame(effect, picture, phase, 0.4);
+            for (int y = 0; y < expected.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+                for (int x = 0; x < expected.width(); ++x)
+                    if (line[x] == 0)
+                        line[x] = 0xFF000000u;
+            }
+            QCOMPARE(Frame(effect, picture, phase, 0.4, 1, 1.0, {}, 0xFF000000u), expected);
+        }
+    }
+
+    // Outside the change two successive frames are the same, so only the change needs
+    // painting.
+    void changeHoldsEveryChangedPixel_data() { AllEffects(); }
+    void changeHoldsEveryChangedPixel() {
+        QFETCH(int, effect);
+        const QImage picture = Picture();
+        const std::pair<double, double> steps[] = {
+            {0.0, 0.05}, {0.3, 0.36}, {0.6, 0.6}, {0.9, 1.0}};
+        for (EffectPhase phase : {EffectPhase::Entry, EffectPhase::Exit})
+            for (const auto& [from, to] : steps) {
+                const QImage a = Frame(effect, picture, phase, from);
+                const QImage b = Frame(effect, picture, phase, to);
+                const QRegion change = Change(effect, picture, phase, from, to);
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x)
+                        if (a.pixel(x, y) != b.pixel(x, y) && !change.contains(QPoint(x, y)))
+                            QFAIL(qPrintable(QStringLiteral("%1 to %2: (%3,%4) changed outside")
+                                                 .arg(from)
+                                                 .arg(to)
+                                                 .arg(x)
+                                                 .arg(y)));
+            }
+        // An effect that uncovers in place names only the band that moved: a small step of a
+        // wipe changes a sliver, not the frame.
+        if (effect == 1) {
+            const QRect sliver =
+                Change(effect, picture, EffectPhase::Entry, 0.5, 0.52).boundingRect();
+            QVERIFY2(sliver.width() <= 6, qPrintable(QString::number(sliver.width())));
+        }
+        // A growing circle changes a ring: much less than its bounding box.
+        if (effect == 22) {
+            const QImage large = Picture(QSize(640, 480));
+            const QRegion ring = Change(effect, large, EffectPhase::Entry, 0.5, 0.52);
+            qsizetype area = 0;
+            for (const QRect& r : ring)
+                area += qsizetype(r.width()) * r.height();
+            const QRect box = ring.boundingRect();
+            QVERIFY2(
+                area * 2 < qsizetype(box.width()) * box.height(),
+                qPrintable(QStringLiteral("%1 of %2").arg(area).arg(box.width() * box.height())));
+        }
+    }
+
+    // The same frame whatever the number of threads that draw it.
+    void threadsDrawTheSameFrame_data() { AllEffects(); }
+    void threadsDrawTheSameFrame() {
+        QFETCH(int, effect);
+        const QImage picture = Picture(QSize(1610, 1190));
+        const int threads = EffectThreads();
+        SetEffectThreads(1);
+        const QImage alone = Frame(effect, picture, EffectPhase::Entry, 0.37, 3, 10.0);
+        SetEffectThreads(4);
+        const QImage shared = Frame(effect, picture, EffectPhase::Entry, 0.37, 3, 10.0);
+        SetEffectThreads(threads);
+        QVERIFY(alone == shared);
+    }
+
+    // A map computed by halves, the other half turned, is the map computed in full: for a rank
+    // that repeats under a half turn (and not under a mirror), of odd and even sides, in every
+    // orientation.
+    void halfTurnedMapIsTheFullMap_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("transpose");
+        QTest::addColumn<bool>("flip");
+        QTest::newRow("even") << QSize(64, 48) << false << false;
+        QTest::newRow("odd") << QSize(63, 47) << false << false;
+        QTest::newRow("odd, transposed and flipped") << QSize(61, 45) << true << true;
+    }
+    void halfTurnedMapIsTheFullMap() {
+        using namespace pelorix::effects;
+        QFETCH(QSize, size);
+        QFETCH(bool, transpose);
+        QFETCH(bool, flip);
+        static const auto rank = [](const RankGrid& g, int x, int y) {
+            const int dx = 2 * x + 1 - g.width(), dy = 2 * y + 1 - g.height();
+            return static_cast<float>(3 * std::abs(dx) + 7 * std::abs(dy) +
+                                      (dx * dy > 0 ? 500 : 0));
+        };
+        const RankPrototype full = [](RankGrid& g) {
+            g.fill([&](int x, int y) { return rank(g, x, y); });
+        };
+        const RankPrototype halves = [](RankGrid& g) {
+            g.fillHalfTurned([&](int x, int y) { return rank(g, x, y); });
+        };
+        Orientation orientation;
+        orientation.transpose = transpose;
+        orientation.flipX = flip;
+        const auto a = CachedRankMap(9001, full, orientation, false, size, 1);
+        const auto b = CachedRankMap(9002, halves, orientation, false, size, 1);
+        QVERIFY(a->ranks == b->ranks);
+        QCOMPARE(a->blocks.size(), b->blocks.size());
+        for (std::size_t i = 0; i < a->blocks.size(); ++i)
+            QVERIFY(a->blocks[i].lowest == b->blocks[i].lowest &&
+                    a->blocks[i].highest == b->blocks[i].highest);
     }
 
     // A caller handing in another format or a target of the wrong size still gets the frame.

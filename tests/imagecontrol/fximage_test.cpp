@@ -78,6 +78,11 @@ QByteArray JpegClaiming(int width, int height, bool progressive = false) {
     return {};
 }
 
+// The picture as the control shows it: the loaded pixels, in the frame buffer's format.
+QImage Loaded(const QString& path, QSize size) {
+    return LoadControlPicture(path, size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 bool AllAlpha(const QImage& image, int alpha) {
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -137,6 +142,8 @@ class FXImageTest : public QObject {
     void grainSetsPassCount();
     void lengthSetsDuration_data();
     void lengthSetsDuration();
+    void scheduleShowsLatestDuePass_data();
+    void scheduleShowsLatestDuePass();
     void showAndRemoveSequence();
     void loadingIntoVisibleControlWaitsForShowing();
     void stoppedControlShowsAtOnce();
@@ -149,6 +156,10 @@ class FXImageTest : public QObject {
     void badPictureLeavesControlEmpty();
     void pictureKeepsItsOwnSize_data();
     void pictureKeepsItsOwnSize();
+    void pictureAtDeviceResolution();
+    void pictureEdgesStayInPlace_data();
+    void pictureEdgesStayInPlace();
+    void stageKeepsDesignPixels();
     void resizedControlFitsPictureAgain();
 
   private:
@@ -263,7 +274,7 @@ void FXImageTest::haltSwitchEndsTransitionAtOnce() {
     QVERIFY2(returnedAt - haltedAt < 200, qPrintable(QString::number(returnedAt - haltedAt)));
     QVERIFY(!control->transitionRunning());
     // The end state of an entry: the whole picture.
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
 }
 
 void FXImageTest::switchesEndTransition_data() {
@@ -327,34 +338,39 @@ void FXImageTest::grainSetsPassCount() {
     const int expected = (extent + step - 1) / step;
     FXImage* control = addControl(size, small_);
     control->setEntryGrain(grain);
+    // A second for at most 48 passes: each one falls due after the display's next frame, so
+    // each is a painted frame of its own, unless a busy machine makes a frame late and the
+    // next shows two passes at once.
+    control->setEntryLength(10);
     PaintCounter counter;
     control->installEventFilter(&counter);
     control->setVisibleProperty(true);
     QCOMPARE(control->lastPassCount(), expected);
-    // Each pass is a painted frame (the start and the end may add one each).
-    QVERIFY2(counter.paints >= expected, qPrintable(QString::number(counter.paints)));
-    QVERIFY(counter.paints <= expected + 3);
+    const QString frames = QString("%1 frames, %2 paints for %3 passes")
+                               .arg(control->lastFrameCount())
+                               .arg(counter.paints)
+                               .arg(expected);
+    QVERIFY2(control->lastFrameCount() <= expected, qPrintable(frames));
+    QVERIFY2(control->lastFrameCount() >= (expected + 1) / 2, qPrintable(frames));
+    // Each frame is one paint (the start and the end may add one each).
+    QVERIFY2(counter.paints <= control->lastFrameCount() + 3, qPrintable(frames));
     control->removeEventFilter(&counter);
 }
 
 void FXImageTest::lengthSetsDuration_data() {
     QTest::addColumn<int>("grain");
     QTest::addColumn<int>("length");
-    QTest::addColumn<int>("minimumMs");
     const int extent = EffectExtent(LeftToRight, FullSize);
-    const auto framesMs = [&](int grain) {
-        return static_cast<int>(std::ceil(extent / double(grain)) * 1000.0 / 60.0);
-    };
-    // Few passes: the length decides; many passes: one frame period each.
-    QTest::newRow("length 5, 4 passes") << (extent + 3) / 4 << 5 << 500;
-    QTest::newRow("length 0, 20 passes") << (extent + 19) / 20 << 0 << framesMs((extent + 19) / 20);
-    QTest::newRow("length 1, 30 passes") << (extent + 29) / 30 << 1 << framesMs((extent + 29) / 30);
+    // Whatever the number of passes, the length decides.
+    QTest::newRow("length 5, 4 passes") << (extent + 3) / 4 << 5;
+    QTest::newRow("length 5, one pass per pixel") << 1 << 5;
+    QTest::newRow("length 10, 2 pixels a pass") << 2 << 10;
+    QTest::newRow("length 0: at once") << 1 << 0;
 }
 
 void FXImageTest::lengthSetsDuration() {
     QFETCH(int, grain);
     QFETCH(int, length);
-    QFETCH(int, minimumMs);
     FXImage* control = addControl(FullSize, full_);
     control->setEntryGrain(grain);
     control->setEntryLength(length);
@@ -362,9 +378,70 @@ void FXImageTest::lengthSetsDuration() {
     clock.start();
     control->setVisibleProperty(true);
     const qint64 took = clock.elapsed();
-    const QString why = QString("%1 ms, at least %2").arg(took).arg(minimumMs);
-    QVERIFY2(took >= minimumMs * 95 / 100, qPrintable(why));
-    QVERIFY2(took < minimumMs * 2 + 300, qPrintable(why));
+    const int lengthMs = length * 100;
+    const QString why = QString("%1 ms for a length of %2 ms, %3 frames")
+                            .arg(took)
+                            .arg(lengthMs)
+                            .arg(control->lastFrameCount());
+    QVERIFY2(control->lastTransitionMs() >= lengthMs * 0.95, qPrintable(why));
+    // Generous: the machine may be busy; a frame per pass would take far longer.
+    QVERIFY2(took < lengthMs + 400, qPrintable(why));
+    // At most one frame per display frame (60 a second here), however many passes are due.
+    QVERIFY2(control->lastFrameCount() <= lengthMs * 60 / 1000 + 3, qPrintable(why));
+    if (length == 0)
+        QCOMPARE(control->lastFrameCount(), 1);
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
+}
+
+void FXImageTest::scheduleShowsLatestDuePass_data() {
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<int>("lengthMs");
+    QTest::addColumn<int>("paintMs"); // how long each frame takes to draw and paint
+    QTest::addColumn<int>("frames");  // how many frames, or -1: one per display frame
+    QTest::newRow("title strip, 221 passes in 1 s") << 221 << 1000 << 2 << -1;
+    QTest::newRow("title exit, 200 passes in 0.1 s") << 200 << 100 << 2 << -1;
+    QTest::newRow("4 passes in 0.5 s: one frame each") << 4 << 500 << 2 << 4;
+    QTest::newRow("length 0: the last pass at once") << 50 << 0 << 2 << 1;
+    QTest::newRow("slow frames skip passes") << 400 << 1000 << 40 << -1;
+}
+
+// The schedule alone: a simulated display, each frame shows the pass due at its moment.
+void FXImageTest::scheduleShowsLatestDuePass() {
+    QFETCH(int, passes);
+    QFETCH(int, lengthMs);
+    QFETCH(int, paintMs);
+    QFETCH(int, frames);
+    constexpr qint64 Period = 16'666'667;
+    const qint64 length = qint64(lengthMs) * 1'000'000;
+    const TransitionSchedule schedule{passes, length, Period};
+    qint64 slot = 0;
+    int shown = 0;
+    int painted = 0;
+    qint64 at = 0;
+    QList<qint64> moments;
+    while (shown < passes && painted < 10000) {
+        const qint64 wake = schedule.nextFrame(shown, slot);
+        QVERIFY(wake >= at);
+        const int due = std::max(shown + 1, schedule.dueAt(wake));
+        QVERIFY(due > shown);
+        QCOMPARE(due, std::min(passes, std::max(shown + 1, schedule.dueAt(wake))));
+        shown = due;
+        at = wake + qint64(paintMs) * 1'000'000;
+        moments << wake;
+        slot = schedule.slotAfter(wake, at);
+        ++painted;
+    }
+    QCOMPARE(shown, passes);
+    // The last pass shows at the length's end, give or take a frame and a paint.
+    QVERIFY(moments.last() >= length - Period);
+    QVERIFY(at <= length + Period + qint64(paintMs) * 2'000'000);
+    if (frames >= 0) {
+        QCOMPARE(painted, frames);
+    } else {
+        const qint64 frameTime = std::max<qint64>(Period, qint64(paintMs) * 1'000'000);
+        QVERIFY2(painted <= length / frameTime + 2, qPrintable(QString::number(painted)));
+        QVERIFY2(painted >= length / frameTime - 2, qPrintable(QString::number(painted)));
+    }
 }
 
 // The order in which the show prepares, shows and removes a full picture.
@@ -386,7 +463,7 @@ void FXImageTest::showAndRemoveSequence() {
     QVERIFY(control->lastPassCount() > 1);
     QVERIFY(!control->transitionRunning());
     QVERIFY(control->visibleProperty());
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     QCOMPARE(window_->grab(control->geometry()).toImage().pixel(5, 5),
              control->frameBuffer().pixel(5, 5));
     // Removed.
@@ -425,14 +502,14 @@ void FXImageTest::loadingIntoVisibleControlWaitsForShowing() {
     control->setEffectSwitch(true);
     control->setVisibleProperty(true);
     QVERIFY(control->lastTransitionSeed() != seed);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     // Refresh with the exit switches off draws a newly loaded picture at once.
     control->setPictureFile(red_);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     const quint32 before = control->lastTransitionSeed();
     control->Refresh();
     QCOMPARE(control->lastTransitionSeed(), before);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(red_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(red_, FullSize));
 }
 
 // After the show has stopped the effects, showing a picture is no transition at all.
@@ -446,7 +523,7 @@ void FXImageTest::stoppedControlShowsAtOnce() {
     clock.start();
     control->setVisibleProperty(true);
     QVERIFY(clock.elapsed() < 500);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
 }
 
 // A text strip arriving over the title: where it has not arrived yet the title shows, not the
@@ -608,34 +685,40 @@ void FXImageTest::badPictureLeavesControlEmpty() {
     control->setExitSwitches(false);
     control->setPictureFile(full_);
     control->setVisibleProperty(true);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
 }
 
 void FXImageTest::pictureKeepsItsOwnSize_data() {
     QTest::addColumn<QSize>("pictureSize");
     QTest::addColumn<bool>("progressive");
-    QTest::newRow("same size") << FullSize << false;
-    QTest::newRow("same size, progressive") << FullSize << true;
-    QTest::newRow("larger: cut at the right and bottom") << QSize(800, 600) << false;
-    QTest::newRow("larger, progressive") << QSize(2000, 1500) << true;
-    QTest::newRow("smaller: transparent beyond") << QSize(320, 200) << false;
+    QTest::addColumn<double>("density"); // picture pixels per control pixel
+    QTest::newRow("same size") << FullSize << false << 1.0;
+    QTest::newRow("same size, progressive") << FullSize << true << 1.0;
+    QTest::newRow("larger, the control's shape: drawn for it") << QSize(800, 600) << false << 1.25;
+    QTest::newRow("larger, progressive") << QSize(2000, 1500) << true << 2000.0 / 640;
+    QTest::newRow("wider only: cut at the right") << QSize(1000, 480) << false << 1.0;
+    QTest::newRow("smaller: transparent beyond") << QSize(320, 200) << false << 1.0;
 }
 
 void FXImageTest::pictureKeepsItsOwnSize() {
     QFETCH(QSize, pictureSize);
     QFETCH(bool, progressive);
+    QFETCH(double, density);
     const QImage source = Gradient(pictureSize);
     const QString path =
         dir_.filePath(QString("size%1-%2.jpg").arg(pictureSize.width()).arg(progressive));
     QVERIFY(WriteFile(path, JpegBytes(source, 100, progressive)));
+    QCOMPARE(PictureDensity(pictureSize, FullSize), density);
     const QImage loaded = LoadControlPicture(path, FullSize);
     QCOMPARE(loaded.size(), FullSize);
-    QCOMPARE(loaded.format(), QImage::Format_ARGB32_Premultiplied);
+    const QSize shown = (QSizeF(pictureSize) / density).toSize();
+    const bool fills = shown.width() >= 640 && shown.height() >= 480;
+    QCOMPARE(loaded.format(), fills ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     const QList<QPoint> probes{{5, 5}, {300, 100}, {630, 470}, {319, 199}};
     for (const QPoint& at : probes) {
         const QRgb got = loaded.pixel(at);
-        if (at.x() < pictureSize.width() && at.y() < pictureSize.height()) {
-            const QRgb want = source.pixel(at);
+        if (at.x() < shown.width() && at.y() < shown.height()) {
+            const QRgb want = source.pixel((QPointF(at) * density).toPoint());
             QCOMPARE(qAlpha(got), 255);
             QVERIFY2(std::abs(qRed(got) - qRed(want)) < 12 &&
                          std::abs(qGreen(got) - qGreen(want)) < 12,
@@ -646,6 +729,99 @@ void FXImageTest::pictureKeepsItsOwnSize() {
     }
 }
 
+// A control larger on the screen than in its design loads its picture at the screen's pixels:
+// once, smoothly scaled, not enlarged pixel by pixel.
+void FXImageTest::pictureAtDeviceResolution() {
+    const QImage source = Gradient(QSize(1280, 960));
+    const QString path = dir_.filePath("double.jpg");
+    QVERIFY(WriteFile(path, JpegBytes(source, 100)));
+    // Drawn for the design at twice its size, shown at three times: scaled by 1.5.
+    const QImage loaded = LoadControlPicture(path, FullSize, FullSize * 3);
+    QCOMPARE(loaded.size(), FullSize * 3);
+    QCOMPARE(loaded.format(), QImage::Format_RGB32);
+    for (const QPoint at : {QPoint(30, 30), QPoint(1000, 700), QPoint(1900, 1400)}) {
+        const QRgb want = source.pixel((QPointF(at) / 1.5).toPoint());
+        QVERIFY(std::abs(qRed(loaded.pixel(at)) - qRed(want)) < 12);
+    }
+    // A design-sized picture shown at three times fills the control too, filtered: a sharp
+    // edge between two stripes gets pixels in between, not a step three pixels wide.
+    QImage stripes(FullSize, QImage::Format_RGB32);
+    for (int x = 0; x < FullSize.width(); ++x)
+        for (int y = 0; y < FullSize.height(); ++y)
+            stripes.setPixel(x, y, (x / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QString striped = dir_.filePath("stripes.jpg");
+    QVERIFY(WriteFile(striped, JpegBytes(stripes, 100)));
+    const QImage enlarged = LoadControlPicture(striped, FullSize, FullSize * 3);
+    QCOMPARE(enlarged.size(), FullSize * 3);
+    int between = 0;
+    for (int x = 8 * 3 * 10 - 4; x < 8 * 3 * 10 + 4; ++x)
+        between += qGray(enlarged.pixel(x, 900)) > 40 && qGray(enlarged.pixel(x, 900)) < 215;
+    QVERIFY2(between >= 1, "the edge between two stripes is a hard step");
+}
+
+// A strip drawn at 4.5 pixels per design pixel is 1985 pixels wide for its 441, the half pixel
+// past its end dark (it lies over the black screen): scaled to any stage, the dark part stays
+// past the last design pixel and does not creep into the picture.
+void FXImageTest::pictureEdgesStayInPlace_data() {
+    QTest::addColumn<QSize>("deviceSize");
+    QTest::addColumn<double>("scale");   // the stage's device pixels per design pixel
+    QTest::addColumn<int>("lastColumn"); // the last device column inside the design's 440
+    QTest::newRow("640 x 480 stage") << QSize(441, 36) << 1.0 << 439;
+    QTest::newRow("1920 x 1080 stage") << QSize(992, 81) << 2.25 << 989;
+    QTest::newRow("2880 x 2160 stage") << QSize(1985, 162) << 4.5 << 1979;
+}
+
+void FXImageTest::pictureEdgesStayInPlace() {
+    QFETCH(QSize, deviceSize);
+    QFETCH(double, scale);
+    QFETCH(int, lastColumn);
+    const QString path = dir_.filePath("strip.jpg");
+    if (!QFile::exists(path)) {
+        QImage strip(1985, 162, QImage::Format_RGB32);
+        strip.fill(qRgb(160, 160, 160));
+        for (int x = 1980; x < strip.width(); ++x)
+            for (int y = 0; y < strip.height(); ++y)
+                strip.setPixel(x, y, qRgb(0, 0, 0));
+        QVERIFY(WriteFile(path, JpegBytes(strip, 95)));
+    }
+    const QImage loaded =
+        LoadControlPicture(path, QSize(441, 36), deviceSize, QSizeF(scale, scale));
+    QCOMPARE(loaded.size(), deviceSize);
+    for (const int y : {0, deviceSize.height() / 2, deviceSize.height() - 1}) {
+        const int grey = qGray(loaded.pixel(lastColumn, y));
+        QVERIFY2(grey > 140,
+                 qPrintable(QString("column %1 row %2 is %3").arg(lastColumn).arg(y).arg(grey)));
+        QVERIFY(qGray(loaded.pixel(deviceSize.width() - 1, y)) < 60);
+    }
+}
+
+// On a stage the control is placed and sized in design pixels, draws at the window's pixels,
+// counts its passes in design pixels and reports movements in design pixels.
+void FXImageTest::stageKeepsDesignPixels() {
+    auto* control = new FXImage(window_);
+    control->setDesignSize(QSize(48, 32));
+    control->setStage(StageMap::Between(QRect(0, 0, 80, 60), QRect(20, 10, 240, 180)));
+    control->Move(10, 20);
+    QCOMPARE(control->geometry(), QRect(50, 70, 144, 96));
+    QCOMPARE(control->designPosition(), QPoint(10, 20));
+    QCOMPARE(control->designSize(), QSize(48, 32));
+    QCOMPARE(control->deviceSize(), QSize(144, 96));
+    control->setEntryEffect(LeftToRight);
+    control->setEntryGrain(4);
+    control->setPictureFile(small_);
+    control->setVisibleProperty(true);
+    QCOMPARE(control->lastPassCount(), (EffectExtent(LeftToRight, QSize(48, 32)) + 3) / 4);
+    QCOMPARE(control->frameBuffer().size(), QSize(144, 96));
+    QVERIFY(AllAlpha(control->frameBuffer(), 255));
+    QSignalSpy spy(control, &FXImage::MouseMove);
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 45), control->mapToGlobal(QPointF(30, 45)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &move);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(2).toFloat(), 10.0f);
+    QCOMPARE(spy.at(0).at(3).toFloat(), 15.0f);
+}
+
 // A control loaded before it got its design size still shows the whole picture.
 void FXImageTest::resizedControlFitsPictureAgain() {
     auto* control = new FXImage(window_);
@@ -653,9 +829,9 @@ void FXImageTest::resizedControlFitsPictureAgain() {
     control->setEntrySwitch(false);
     control->setVisibleProperty(true);
     control->resize(FullSize);
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, FullSize));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
     control->resize(QSize(48, 32));
-    QCOMPARE(control->frameBuffer(), LoadControlPicture(full_, QSize(48, 32)));
+    QCOMPARE(control->frameBuffer(), Loaded(full_, QSize(48, 32)));
 }
 
 QTEST_MAIN(FXImageTest)

@@ -14,12 +14,14 @@ Q_DECLARE_METATYPE(RunOverrides)
 namespace {
 
 RunOverrides Overrides(std::optional<qint16> delay, std::optional<qint16> effect,
-                       std::optional<qint16> grain, std::optional<qint16> speed) {
+                       std::optional<qint16> grain, std::optional<qint16> speed,
+                       std::optional<QString> fit = std::nullopt) {
     RunOverrides o;
     o.tmrSpeed = delay;
     o.effectNum = effect;
     o.effGrain = grain;
     o.effSpeed = speed;
+    o.fitScreen = fit;
     return o;
 }
 
@@ -32,6 +34,8 @@ class TestCommandLine : public QObject {
     void modes();
     void errors_data();
     void errors();
+    void unknownOptions_data();
+    void unknownOptions();
     void lockChild_data();
     void lockChild();
 };
@@ -67,10 +71,15 @@ void TestCommandLine::modes_data() {
     row("--help") << QStringList{"--help"} << "junk" << StartMode::Help << 0u << false << none;
     row("-h") << QStringList{"-h"} << "" << StartMode::Help << 0u << false << none;
     row("--version") << QStringList{"--version"} << "" << StartMode::Version << 0u << false << none;
-    // Options of other programs keep the rule: the show runs.
-    row("unknown option") << QStringList{"--fps"} << "" << StartMode::Show << 0u << false << none;
-    row("unknown option with value") << QStringList{"--foo=bar", "-x", "--delay", "4"} << ""
-                                     << StartMode::Show << 0u << false << Overrides(4, {}, {}, {});
+    row("--setup") << QStringList{"--setup"} << "" << StartMode::Setup << 0u << false << none;
+    row("-setup under the daemon")
+        << QStringList{"-setup"} << "0x2a00007" << StartMode::Setup << 0u << false << none;
+    // Bare words keep the rule: the show runs.
+    row("bare words") << QStringList{"hello", "world"} << "" << StartMode::Show << 0u << false
+                      << none;
+    row("a lone dash") << QStringList{"-"} << "" << StartMode::Show << 0u << false << none;
+    row("dashes after --") << QStringList{"--", "-v", "--fps"} << "" << StartMode::Show << 0u
+                           << false << none;
 
     // The daemon's ways of naming the window.
     row("--root alone") << QStringList{"--root"} << "" << StartMode::Embedded << 0u << true << none;
@@ -107,6 +116,11 @@ void TestCommandLine::modes_data() {
                                << Overrides(20, 113, 50, 100);
     row("last value counts") << QStringList{"--grain", "5", "--grain", "7"} << "" << StartMode::Show
                              << 0u << false << Overrides({}, {}, 7, {});
+    // The stage's size, written as the settings file writes it.
+    row("fit on") << QStringList{"--root", "--fit-screen", "True"} << "" << StartMode::Embedded
+                  << 0u << true << Overrides({}, {}, {}, {}, QStringLiteral("True"));
+    row("fit off, any case") << QStringList{"--fit-screen=false"} << "" << StartMode::Show << 0u
+                             << false << Overrides({}, {}, {}, {}, QStringLiteral("False"));
 }
 
 void TestCommandLine::modes() {
@@ -143,6 +157,8 @@ void TestCommandLine::errors_data() {
                           << "'0x'";
     row("id signed hex") << QStringList{"--window-id", "0x-1"} << ""
                          << "'0x-1'";
+    row("id second prefix") << QStringList{"--window-id", "0x0x1F"} << ""
+                            << "'0x0x1F'";
     row("id trailing junk") << QStringList{"--window-id", "12ab"} << ""
                             << "'12ab'";
     row("id beyond 32 bits") << QStringList{"--window-id", "0x100000000"} << ""
@@ -171,6 +187,10 @@ void TestCommandLine::errors_data() {
                      << "1 to 100";
     row("value on a switch") << QStringList{"--root=1"} << ""
                              << "--root";
+    row("fit screen yes") << QStringList{"--fit-screen", "yes"} << ""
+                          << "--fit-screen needs True or False, not 'yes'";
+    row("fit screen missing") << QStringList{"--fit-screen"} << ""
+                              << "--fit-screen";
     row("lock child without a number") << QStringList{"--lock-child=x", "/S"} << ""
                                        << "--lock-child= needs a descriptor number";
     row("lock child negative") << QStringList{"--lock-child=-1"} << ""
@@ -190,14 +210,11 @@ void TestCommandLine::lockChild_data() {
     const RunOverrides none;
     QTest::newRow("a plain show") << QStringList{} << -1 << QStringList{} << none;
     QTest::newRow("arguments kept")
-        << QStringList{"/S", "--fps"} << -1 << QStringList{"/S", "--fps"} << none;
+        << QStringList{"/S", "extra"} << -1 << QStringList{"/S", "extra"} << none;
     QTest::newRow("the lock's child")
         << QStringList{"--lock-child=5", "/S"} << 5 << QStringList{"/S"} << none;
     QTest::newRow("with per-run values") << QStringList{"--lock-child=12", "--delay", "3"} << 12
                                          << QStringList{"--delay", "3"} << Overrides(3, {}, {}, {});
-    // Only the guard puts it first; anywhere else it is an option of another program.
-    QTest::newRow("not first") << QStringList{"/S", "--lock-child=5"} << -1
-                               << QStringList{"/S", "--lock-child=5"} << none;
 }
 
 void TestCommandLine::lockChild() {
@@ -220,8 +237,49 @@ void TestCommandLine::errors() {
     args.prepend(QStringLiteral("pelorix"));
     const StartRequest request = ParseCommandLine(args, env);
     QCOMPARE(request.mode, StartMode::Error);
+    QCOMPARE(request.exitStatus, 1);
     QVERIFY2(request.error.startsWith(QLatin1String("pelorix: ")), qPrintable(request.error));
     QVERIFY2(request.error.contains(mentions), qPrintable(request.error));
+    QVERIFY(!request.error.contains(u'\n'));
+}
+
+// An option the program does not know (a typo of one it knows, or another program's) ends the
+// program with one line naming it and status 2, never a show.
+void TestCommandLine::unknownOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<QString>("named");
+    const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+    row("-v") << QStringList{"-v"} << ""
+              << "'-v'";
+    row("--fps") << QStringList{"--fps"} << ""
+                 << "'--fps'";
+    row("a typo of --window-id") << QStringList{"--window-ld", "0x1234"} << ""
+                                 << "'--window-ld'";
+    row("with a value") << QStringList{"--foo=bar", "--delay", "4"} << ""
+                        << "'--foo'";
+    row("after a bare word") << QStringList{"/S", "-x"} << ""
+                             << "'-x'";
+    row("under the daemon") << QStringList{"--root", "-q"} << "0x2a00007"
+                            << "'-q'";
+    row("after /C") << QStringList{"/C", "-v"} << ""
+                    << "'-v'";
+    // Only the lock's guard puts it first; anywhere else the program does not know it.
+    row("--lock-child= not first") << QStringList{"/S", "--lock-child=5"} << ""
+                                   << "'--lock-child'";
+}
+
+void TestCommandLine::unknownOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, env);
+    QFETCH(QString, named);
+    args.prepend(QStringLiteral("pelorix"));
+    const StartRequest request = ParseCommandLine(args, env);
+    QCOMPARE(request.mode, StartMode::Error);
+    QCOMPARE(request.exitStatus, 2);
+    QVERIFY2(request.error.startsWith(QLatin1String("pelorix: unknown option ")),
+             qPrintable(request.error));
+    QVERIFY2(request.error.contains(named), qPrintable(request.error));
     QVERIFY(!request.error.contains(u'\n'));
 }
 

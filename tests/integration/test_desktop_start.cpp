@@ -12,6 +12,7 @@ class TestDesktopStart : public QObject {
     void init();
     void overridesReplaceAndComeBack_data();
     void overridesReplaceAndComeBack();
+    void fitScreenReplacedAndComesBack();
 };
 
 void TestDesktopStart::init() {
@@ -20,6 +21,7 @@ void TestDesktopStart::init() {
     effectNum = 22;
     effGrain = 10;
     effSpeed = 7;
+    fitScreen = QStringLiteral("fALSE");
 }
 
 void TestDesktopStart::overridesReplaceAndComeBack_data() {
@@ -45,6 +47,18 @@ void TestDesktopStart::overridesReplaceAndComeBack() {
     QCOMPARE((QList<int>{tmrSpeed, effectNum, effGrain, effSpeed}), during);
     ApplyOverrides(saved);
     QCOMPARE((QList<int>{tmrSpeed, effectNum, effGrain, effSpeed}), (QList<int>{5, 22, 10, 7}));
+}
+
+void TestDesktopStart::fitScreenReplacedAndComesBack() {
+    const StartRequest request = ParseCommandLine(
+        {QStringLiteral("pelorix"), QStringLiteral("--fit-screen"), QStringLiteral("TRUE")},
+        QString());
+    const RunOverrides saved = ApplyOverrides(request.overrides);
+    QCOMPARE(fitScreen, QStringLiteral("True"));
+    QVERIFY(FitScreenOn());
+    QCOMPARE((QList<int>{tmrSpeed, effectNum, effGrain, effSpeed}), (QList<int>{5, 22, 10, 7}));
+    ApplyOverrides(saved);
+    QCOMPARE(fitScreen, QStringLiteral("fALSE")); // the file's own text goes back
 }
 
 QTEST_GUILESS_MAIN(TestDesktopStart)

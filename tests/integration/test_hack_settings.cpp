@@ -27,12 +27,14 @@ struct Number {
 struct HackFile {
     QString name, command;
     QList<Number> numbers;
-    QList<QPair<QString, QString>> options; // label, arg-set ("" for none)
+    QList<QPair<QString, QString>> options;    // the effects: label, arg-set ("" for none)
+    QList<QPair<QString, QString>> fitOptions; // the stage's size, likewise
 };
 
 HackFile Read(const QByteArray& xml) {
     HackFile file;
     QXmlStreamReader reader(xml);
+    QString select;
     while (reader.readNextStartElement() || !reader.atEnd()) {
         if (!reader.isStartElement())
             continue;
@@ -46,8 +48,11 @@ HackFile Read(const QByteArray& xml) {
             file.numbers.append({a.value("id").toString(), a.value("arg").toString(),
                                  a.value("low").toInt(), a.value("high").toInt(),
                                  a.value("default").toInt()});
+        else if (name == QLatin1String("select"))
+            select = a.value("id").toString();
         else if (name == QLatin1String("option"))
-            file.options.append({a.value("_label").toString(), a.value("arg-set").toString()});
+            (select == QLatin1String("fit-screen") ? file.fitOptions : file.options)
+                .append({a.value("_label").toString(), a.value("arg-set").toString()});
     }
     if (reader.hasError())
         qWarning() << reader.errorString();
@@ -63,6 +68,7 @@ class TestHackSettings : public QObject {
     void numbersMatchTheCommandLine();
     void defaultsAreTheShippedSettings();
     void effectsByName();
+    void fitScreenChoices();
 };
 
 void TestHackSettings::wellFormed() {
@@ -131,6 +137,20 @@ void TestHackSettings::effectsByName() {
         QCOMPARE(Parse(file.command, argSet).overrides.effectNum,
                  std::optional<qint16>(static_cast<qint16>(effect)));
     }
+}
+
+// The setup's choice (no option), or either size for the daemon's show.
+void TestHackSettings::fitScreenChoices() {
+    const HackFile file = Read(HackSettingsXml());
+    QCOMPARE(file.fitOptions.size(), 3);
+    QList<std::optional<QString>> parsed;
+    for (const auto& [label, argSet] : file.fitOptions) {
+        const StartRequest request = Parse(file.command, argSet);
+        QCOMPARE(request.mode, StartMode::Embedded);
+        parsed << request.overrides.fitScreen;
+    }
+    QCOMPARE(parsed, (QList<std::optional<QString>>{std::nullopt, QStringLiteral("True"),
+                                                    QStringLiteral("False")}));
 }
 
 QTEST_GUILESS_MAIN(TestHackSettings)

@@ -265,6 +265,14 @@ void ChannelTest::extraFdsAreClosedAndThePacketIgnored() {
     }
     QCOMPARE(ReceiveFromChild(pair.guard.get(), false).status, ReceiveStatus::Ignored);
     QCOMPARE(OpenFdCount(), before);
+
+    // An empty packet reads as the child's end, and an fd sent along with it is closed too.
+    {
+        UniqueFd spare = SealedMemfd(8);
+        QVERIFY(SendWithFds(pair.child.get(), Packet{}, {spare.get()}));
+    }
+    QCOMPARE(ReceiveFromChild(pair.guard.get(), false).status, ReceiveStatus::Closed);
+    QCOMPARE(OpenFdCount(), before);
 }
 
 void ChannelTest::malformedPacketsOnTheSocketAreSkipped() {

@@ -175,8 +175,14 @@ void GuardTest::aFloodOfKeysArrivesWholeAndInOrder() {
         backend.pending.push_back(Motion{i, i});
     }
     auto presses = [&] { return ChildLog().filter(QRegularExpression("^key .* press")); };
+    // Splitting and matching the whole log after every pass costs more than the flood itself in
+    // a sanitizer build. Counting the word in its bytes is cheap, and never below the presses.
+    auto pressWords = [&] {
+        QFile file(dir_->filePath("child.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("press") : 0;
+    };
     StepUntil(
-        guard, [&] { return presses().size() >= Keys; }, 20000);
+        guard, [&] { return pressWords() >= Keys && presses().size() >= Keys; }, 20000);
     const QStringList got = presses();
     QCOMPARE(got.size(), Keys);
     for (int i = 0; i < Keys; i += 997)

@@ -6,8 +6,10 @@
 #include "photos/photo_decoder.h"
 #include "photos/photo_fit.h"
 #include "photos/photo_source.h"
+#include "photos/png_chunks.h"
 #include "photos/shuffle_bag.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
@@ -17,6 +19,15 @@ using namespace pelorix;
 using namespace pelorix::test;
 
 namespace {
+
+// The PNG with a chunk after its header that says it holds `length` bytes but holds none.
+QByteArray WithChunkClaiming(const QByteArray& png, quint32 length) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian(length, chunk.data());
+    chunk += QByteArrayLiteral("tEXt");
+    const qsizetype afterHeader = 8 + 12 + 13; // signature, IHDR
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+}
 
 bool IsRed(QRgb c) {
     return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
@@ -49,6 +60,8 @@ class PhotosTest : public QObject {
     void refusesBadFiles_data();
     void refusesBadFiles();
     void readsByContentNotName();
+    void pngChunksFit_data();
+    void pngChunksFit();
 
     void sourceShowsEveryReadablePhoto();
     void sourceOfNothingReadableIsExhausted_data();
@@ -278,6 +291,14 @@ void PhotosTest::refusesBadFiles_data() {
     // needs about 190 MB.
     QTest::newRow("progressive too large")
         << WithFrameSize(JpegOf(RedOverBlue(QSize(400, 300)), true), 8000, 8000);
+    // Junk after the start marker, which libjpeg skips: the same checks hold.
+    const QByteArray costly = WithFrameSize(JpegOf(RedOverBlue(QSize(400, 300)), true), 8000, 8000);
+    QTest::newRow("progressive too large, junk before its first marker")
+        << costly.left(2) + QByteArray("ccccccc") + costly.mid(2);
+    const QByteArray png = PngOf(RedOverBlue(QSize(40, 30)));
+    QTest::newRow("truncated PNG") << png.left(png.size() / 2);
+    // libpng would allocate the 1.4 GB the chunk claims before finding the file ends.
+    QTest::newRow("PNG chunk longer than the file") << WithChunkClaiming(png, 0x56000025);
 }
 
 void PhotosTest::refusesBadFiles() {
@@ -293,6 +314,31 @@ void PhotosTest::readsByContentNotName() {
     const QString path = dir_.filePath(QStringLiteral("really-a-png.jpg"));
     QVERIFY(WriteBytes(path, PngOf(RedOverBlue(QSize(40, 40)))));
     QCOMPARE(DecodePhoto(path, QSize(100, 100)).size(), QSize(100, 100));
+}
+
+void PhotosTest::pngChunksFit_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fit");
+    const QByteArray png = PngOf(RedOverBlue(QSize(40, 30)));
+    QTest::newRow("whole") << png << true;
+    QTest::newRow("bytes after IEND are not read") << png + "junk" << true;
+    QTest::newRow("cut in its data") << png.left(png.size() / 2) << false;
+    QTest::newRow("IEND cut") << png.chopped(2) << false;
+    QTest::newRow("no IEND") << png.chopped(12) << false;
+    QTest::newRow("chunk claims 1.4 GB") << WithChunkClaiming(png, 0x56000025) << false;
+    QTest::newRow("length beyond the format") << WithChunkClaiming(png, 0x80000000u) << false;
+    QTest::newRow("signature only") << png.left(8) << false;
+    QTest::newRow("not a PNG") << QByteArray("GIF89a\x01\x00\x01\x00") << false;
+}
+
+void PhotosTest::pngChunksFit() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fit);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QVERIFY(buffer.seek(5));
+    QCOMPARE(PngChunksFit(buffer), fit);
+    QCOMPARE(buffer.pos(), 0); // left at its start for the decoder
 }
 
 void PhotosTest::sourceShowsEveryReadablePhoto() {

@@ -116,6 +116,12 @@ class TestProfile : public QObject {
             << QByteArray("[X]\nb=2\n") << "v" << QByteArray("[X]\nb=2\n[PELORIX]\nk=v\n");
         QTest::newRow("missing section, no final line break")
             << QByteArray("[X]\nb=2") << "v" << QByteArray("[X]\nb=2\n[PELORIX]\nk=v\n");
+        // The reader ends a last line at a lone CR: what is added after it keeps that line's value.
+        QTest::newRow("missing key after a last line ending in CR")
+            << QByteArray("[PELORIX]\r\na=1\r") << "v" << QByteArray("[PELORIX]\r\na=1\r\nk=v\r\n");
+        QTest::newRow("missing section after a last line ending in CR")
+            << QByteArray("[X]\r\nb=2\r") << "v"
+            << QByteArray("[X]\r\nb=2\r\n[PELORIX]\r\nk=v\r\n");
         QTest::newRow("empty file") << QByteArray() << "v" << QByteArray("[PELORIX]\nk=v\n");
         QTest::newRow("CRLF replace")
             << QByteArray("[PELORIX]\r\nk=1\r\n") << "2" << QByteArray("[PELORIX]\r\nk=2\r\n");
@@ -246,6 +252,49 @@ class TestProfile : public QObject {
         QCOMPARE(ReadFile(path), QByteArray("[PELORIX]\nk=2\n"));
         QCOMPARE(ReadFile(link), QByteArray("[PELORIX]\nk=1\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+    }
+
+    // A batch keeps its file's writes in memory until commit() replaces the file once; other
+    // files, and writes after the commit, go to the disk at once; a batch never committed
+    // changes nothing.
+    void batchReplacesTheFileAtCommit() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("P.ini"));
+        const QString other = dir.filePath(QStringLiteral("Q.ini"));
+        const QString p = QStringLiteral("PELORIX");
+        WriteFile(path, "; kept\r\n[PELORIX]\r\nk=1\r\n");
+        {
+            ProfileWriteBatch batch(path);
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("2"), path));
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("j"), QStringLiteral("3"), path));
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("4"), other));
+            QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=1\r\n"));
+            QCOMPARE(ReadFile(other), QByteArray("[PELORIX]\nk=4\n"));
+            QVERIFY(batch.commit());
+            QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=2\r\nj=3\r\n"));
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("5"), path));
+            QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=5\r\nj=3\r\n"));
+        }
+        {
+            ProfileWriteBatch dropped(path);
+            QVERIFY(WritePrivateProfileString(p, QStringLiteral("k"), QStringLiteral("6"), path));
+        }
+        QCOMPARE(ReadFile(path), QByteArray("; kept\r\n[PELORIX]\r\nk=5\r\nj=3\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+    }
+
+    void batchFailureSaysSo() {
+        QTemporaryDir dir;
+        const QString folder = dir.path(); // a folder cannot be read as a file, nor replaced
+        ProfileWriteBatch batch(folder);
+        QVERIFY(!WritePrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("k"),
+                                           QStringLiteral("v"), folder));
+        QVERIFY(!batch.commit());
+        ProfileWriteBatch missing(dir.filePath(QStringLiteral("missing/P.ini")));
+        QVERIFY(WritePrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("k"),
+                                          QStringLiteral("v"),
+                                          dir.filePath(QStringLiteral("missing/P.ini"))));
+        QVERIFY(!missing.commit());
     }
 
     void failedWriteSaysSo() {

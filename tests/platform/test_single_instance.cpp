@@ -2,6 +2,7 @@
 #include "platform/single_instance.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -15,6 +16,11 @@
 #include <unistd.h>
 
 using namespace pelorix;
+
+namespace {
+// A short grace keeps the refusals quick.
+constexpr int GraceMs = 100;
+} // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -64,6 +70,7 @@ class TestSingleInstance : public QObject {
         QFETCH(bool, activated);
         const QString name = uniqueName();
         SingleInstance first(name);
+        first.setWindowGraceMs(GraceMs);
         QVERIFY(first.becomeFirst());
         std::unique_ptr<QWidget> window;
         if (!windowCaption.isEmpty()) {
@@ -77,22 +84,38 @@ class TestSingleInstance : public QObject {
         other.activateWindow();
         SingleInstance second(name);
         QVERIFY(!second.becomeFirst());
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(second.activateRunning(QStringLiteral("Pelorix Screensaver")), activated);
+        // A refusal comes once the grace is over, not later.
+        if (!activated)
+            QVERIFY2(clock.elapsed() < GraceMs + 1500,
+                     qPrintable(QString::number(clock.elapsed())));
         if (activated)
             QTRY_COMPARE(QApplication::activeWindow(), window.get());
     }
 
-    // Two starts at the same moment: the loser may ask before the winner's window is up.
+    // Two starts at the same moment: the loser may ask before the winner's window is up; it is
+    // found if it comes within the grace.
+    void windowShownSoonAfter_data() {
+        QTest::addColumn<int>("graceMs");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("within the grace") << 2000 << true;
+        QTest::newRow("after the grace") << 100 << false;
+    }
     void windowShownSoonAfter() {
+        QFETCH(int, graceMs);
+        QFETCH(bool, found);
         const QString name = uniqueName();
         SingleInstance first(name);
+        first.setWindowGraceMs(graceMs);
         QVERIFY(first.becomeFirst());
         QWidget window;
         window.setWindowTitle(QStringLiteral("Pelorix ScreenSaver"));
-        QTimer::singleShot(300, &window, &QWidget::show);
+        QTimer::singleShot(600, &window, &QWidget::show);
         SingleInstance second(name);
         QVERIFY(!second.becomeFirst());
-        QVERIFY(second.activateRunning(QStringLiteral("Pelorix Screensaver")));
+        QCOMPARE(second.activateRunning(QStringLiteral("Pelorix Screensaver")), found);
     }
 
     // The first instance turns into the screen lock (by exec) just as a second start asks it:

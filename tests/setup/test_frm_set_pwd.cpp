@@ -55,6 +55,8 @@ class TestFrmSetPwd : public QObject {
     void clearWithTwoEmptyBoxes();
     void enterInOldBoxWithWrongText();
     void clickOnOkWithWrongOldGivesOneMessage();
+    void pressOnOkWithoutClickStillChecks_data();
+    void pressOnOkWithoutClickStillChecks();
     void accessKeysFromTheOldBox();
     void pressOnExitStopsTheLeavingCheck();
     void longOldPasswordCanBeChanged();
@@ -223,6 +225,41 @@ void TestFrmSetPwd::clickOnOkWithWrongOldGivesOneMessage() {
     QCOMPARE(fx.boxes[0].text, WrongOld);
     QVERIFY(d.dlg->isVisible());
     QVERIFY(VerifyPassword(QStringLiteral("secret")));
+}
+
+// Only Exit may skip the check when the focus leaves the old box: a press on OK that ends
+// elsewhere (no click, so no OK action) checks the old password as any other move does.
+void TestFrmSetPwd::pressOnOkWithoutClickStillChecks_data() {
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("wrong old password") << "wrong" << 1;
+    QTest::newRow("right old password") << "secret" << 0;
+}
+
+void TestFrmSetPwd::pressOnOkWithoutClickStillChecks() {
+    QFETCH(QString, old);
+    QFETCH(int, messages);
+    SetupFixture fx;
+    SetPassword(QStringLiteral("secret"));
+    Dialog d;
+    QTest::keyClicks(d.old, old);
+    QTest::mousePress(d.ok, Qt::LeftButton);
+    d.settle();
+    QCOMPARE(QApplication::focusWidget(), d.ok);
+    QVERIFY(fx.boxes.empty()); // the press alone decides nothing yet
+    QTest::mouseRelease(d.ok, Qt::LeftButton, {}, QPoint(-30, -30));
+    d.settle();
+    QCOMPARE(int(fx.boxes.size()), messages);
+    QVERIFY(d.dlg->isVisible());
+    QVERIFY(VerifyPassword(QStringLiteral("secret")));
+    if (messages) {
+        QCOMPARE(fx.boxes[0].text, WrongOld);
+        QCOMPARE(d.old->text(), QString());
+        QVERIFY(!d.newRowsOpen());
+        QCOMPARE(QApplication::focusWidget(), d.old);
+    } else {
+        QVERIFY(d.newRowsOpen());
+    }
 }
 
 void TestFrmSetPwd::accessKeysFromTheOldBox() {

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -45,13 +46,20 @@ class TestFrmSetup : public QObject {
     void greying();
     void ctrlShortcuts_data();
     void ctrlShortcuts();
+    void ctrlLetGoJustBeforeTheLetter_data();
+    void ctrlLetGoJustBeforeTheLetter();
     void ctrlXInAChildLeavesOnlyTheChild_data();
     void ctrlXInAChildLeavesOnlyTheChild();
     void enterOnCheckBoxToggles();
     void checkBoxClickSetsProtection();
+    void fitBoxSetsFitScreen_data();
+    void fitBoxSetsFitScreen();
     void barsWriteGlobalsAsTheyMove();
     void helpLine();
     void escapeDoesNotLeave();
+    void windowCloseButtonActsAsExit();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void layoutAndNames();
 };
 
@@ -274,6 +282,46 @@ void TestFrmSetup::ctrlShortcuts() {
     QCOMPARE(Find<QCheckBox>(*dlg, "chkPwd")->isChecked(), ticked);
 }
 
+// Fast typing (and xdotool's ctrl+x) lets Ctrl go a moment before the letter: Ctrl held at the
+// letter's press is enough.
+void TestFrmSetup::ctrlLetGoJustBeforeTheLetter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "pelorix::FrmSetPwd"
+                            << "HScroll1" << false;
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "pelorix::FrmAbout"
+                            << "HScroll1" << false;
+    QTest::newRow("Ctrl+P") << int(Qt::Key_P) << ""
+                            << "chkPwd" << false;
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ""
+                            << "" << true;
+}
+
+void TestFrmSetup::ctrlLetGoJustBeforeTheLetter() {
+    QFETCH(int, key);
+    QFETCH(QString, opens);
+    QFETCH(QString, focus);
+    QFETCH(bool, closes);
+    SetupFixture fx;
+    auto dlg = ShownSetup();
+    QWidget* start = QApplication::focusWidget();
+    QVERIFY(start);
+    ModalWatcher watcher(CloseIt);
+    QTest::keyPress(start, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(start, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyRelease(start, Qt::Key_Control, Qt::NoModifier);
+    QVERIFY(watcher.seen.isEmpty());
+    QTest::keyRelease(start, Qt::Key(key), Qt::NoModifier);
+    QCOMPARE(watcher.seen, opens);
+    QCOMPARE(dlg->isVisible(), !closes);
+    if (!closes) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+}
+
 void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild_data() {
     QTest::addColumn<int>("opener"); // the setup's Ctrl shortcut that opens the child
     QTest::addColumn<QString>("child");
@@ -290,9 +338,14 @@ void TestFrmSetup::ctrlXInAChildLeavesOnlyTheChild() {
     bool closedByKey = false;
     // In the child: Ctrl and X go down, and the child closes on the press.
     ModalWatcher watcher([&](QWidget* modal) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
-        QTest::keyPress(target, Qt::Key_X, Qt::ControlModifier);
-        closedByKey = !modal->isVisible();
+        // The child takes the focus as it becomes active: the keys go in once it has it.
+        const bool focused = QTest::qWaitFor([modal] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->window() == modal;
+        });
+        if (focused) {
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+            closedByKey = !modal->isVisible();
+        }
         if (!closedByKey)
             modal->close();
     });
@@ -341,6 +394,36 @@ void TestFrmSetup::checkBoxClickSetsProtection() {
     QTest::keyClick(dlg.get(), Qt::Key_P, Qt::AltModifier);
     QTRY_COMPARE(pwdEnabled, QStringLiteral("False"));
     QVERIFY(fx.boxes.empty()); // no message whether or not a password is set
+}
+
+void TestFrmSetup::fitBoxSetsFitScreen_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("not set: fits") << "" << true;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("false, any case") << "FALSE" << false;
+}
+
+void TestFrmSetup::fitBoxSetsFitScreen() {
+    QFETCH(QString, stored);
+    QFETCH(bool, ticked);
+    SetupFixture fx;
+    fitScreen = stored;
+    auto dlg = ShownSetup();
+    auto* chk = Find<QCheckBox>(*dlg, "chkFit");
+    QCOMPARE(chk->isChecked(), ticked);
+    // Ticking the box while loading stores it, as every control's change does.
+    QCOMPARE(fitScreen, ticked ? QStringLiteral("True") : stored);
+    QTest::mouseClick(chk, Qt::LeftButton, {}, QPoint(6, chk->height() / 2));
+    QCOMPARE(fitScreen, ticked ? QStringLiteral("False") : QStringLiteral("True"));
+    // Alt+F and Enter toggle it back and forth.
+    QTest::keyClick(dlg.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_COMPARE(fitScreen, ticked ? QStringLiteral("True") : QStringLiteral("False"));
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Return);
+    QCOMPARE(fitScreen, ticked ? QStringLiteral("False") : QStringLiteral("True"));
+    QVERIFY(dlg->isVisible());
 }
 
 void TestFrmSetup::barsWriteGlobalsAsTheyMove() {
@@ -397,6 +480,7 @@ void TestFrmSetup::helpLine() {
         {"chkPwd", QStringLiteral("Enable\\Disable Password Protection.")},
         {"cmdPwd", QStringLiteral("Change password \\ password messages.")},
         {"Command3", QStringLiteral("Set password protection messages.")},
+        {"chkFit", QStringLiteral("Fit the pictures to the screen, or show them at 640 x 480.")},
         {"Command2", QStringLiteral("Test Screensaver with current options")},
         {"Command1", QStringLiteral(" About the Author.")},
         {"cmdExit", QStringLiteral(" Exit Setup")},
@@ -431,6 +515,53 @@ void TestFrmSetup::escapeDoesNotLeave() {
     QVERIFY(!dlg->isVisible());
 }
 
+void TestFrmSetup::windowCloseButtonActsAsExit() {
+    SetupFixture fx;
+    auto dlg = ShownSetup();
+    // The window system's close request, as the window manager's close button sends it.
+    QVERIFY(dlg->windowHandle());
+    dlg->windowHandle()->close();
+    QTRY_VERIFY(!dlg->isVisible());
+}
+
+void TestFrmSetup::enterPressesOnlyTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("opens"); // the dialog that Enter opens, "" for none
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("display time bar") << "HScroll1"
+                                      << "" << false;
+    QTest::newRow("grain bar") << "HScroll2"
+                               << "" << false;
+    QTest::newRow("effect list") << "Combo1"
+                                 << "" << false;
+    QTest::newRow("About, focused") << "Command1"
+                                    << "pelorix::FrmAbout" << false;
+    QTest::newRow("Exit, focused") << "cmdExit"
+                                   << "" << true;
+}
+
+void TestFrmSetup::enterPressesOnlyTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(QString, opens);
+    QFETCH(bool, closes);
+    SetupFixture fx;
+    pwdEnabled = QStringLiteral("True"); // "Set Password" enabled
+    effectNum = 5;
+    auto dlg = ShownSetup();
+    for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+        QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        QVERIFY2(!button->autoDefault(), qPrintable(button->objectName()));
+    }
+    QWidget* target = Find(*dlg, focus.toLatin1().constData());
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    ModalWatcher watcher(CloseIt);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(watcher.seen, opens);
+    QCOMPARE(dlg->isVisible(), !closes);
+    QCOMPARE(pwdEnabled, QStringLiteral("True"));
+}
+
 void TestFrmSetup::layoutAndNames() {
     SetupFixture fx;
     FrmSetup dlg;
@@ -438,6 +569,10 @@ void TestFrmSetup::layoutAndNames() {
     QCOMPARE(dlg.size(), QSize(361, 324));
     QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
     QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 232, 394, 3));
+    // The fit box sits under the random box, in the same panel.
+    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 183, 120, 40));
+    QCOMPARE(Find<QCheckBox>(dlg, "chkFit")->text(), QStringLiteral("&Fit To Screen"));
+    QCOMPARE(Find(dlg, "chkFit")->geometry(), QRect(14, 204, 110, 15));
     QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
     // Each effect name fits the closed list box.
     auto* combo = Find<QComboBox>(dlg, "Combo1");
@@ -461,14 +596,14 @@ void TestFrmSetup::layoutAndNames() {
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
-    for (int i = 0; i < 12; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 13; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "cmdPwd",
-                                 "Command3", "chkRandom", "cmdPictures", "Command2", "Command1",
-                                 "cmdExit"}));
+                                 "Command3", "chkRandom", "chkFit", "cmdPictures", "Command2",
+                                 "Command1", "cmdExit"}));
     // The raised border on the persistent layer: white at the top left, dark grey at the
     // bottom right; a sunken frame round the help line.
     const QImage& layer = dlg.persistentLayer();

@@ -12,6 +12,7 @@
 #include "startup/globals.h"
 #include "startup/password_record.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
@@ -190,6 +191,70 @@ class ShowCloseTest : public QObject {
         QCOMPARE(lastMouseY, float(600 * 15 + 1));
         // The window's pictures are still there for the show to go on.
         QVERIFY(!save.fxImage(1)->pictureFile().isEmpty());
+    }
+
+    // What is typed after the key that woke a protected show, before the prompt is open, goes
+    // into the password box in order; the waking key itself, and its repeats, only wake.
+    void keysTypedBeforeThePromptGoIntoTheBox_data() {
+        QTest::addColumn<QString>("typed"); // after the waking key; \b Backspace, \r Enter
+        QTest::addColumn<int>("repeats");   // auto-repeats of the waking key first
+        QTest::addColumn<QString>("inBox"); // what the open prompt's box holds
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("letters") << "abc" << 0 << "abc" << false;
+        QTest::newRow("backspace") << "ab\bc" << 0 << "ac" << false;
+        QTest::newRow("repeats of the waking key") << "ab" << 3 << "ab" << false;
+        QTest::newRow("capitals and blanks") << "Open Ses" << 0 << "Open Ses" << false;
+        QTest::newRow("the password and Enter") << "Open Sesame\r" << 0 << "" << true;
+        QTest::newRow("a wrong password and Enter") << "open sesame\rxy" << 0 << "xy" << false;
+    }
+    void keysTypedBeforeThePromptGoIntoTheBox() {
+        QFETCH(QString, typed);
+        QFETCH(int, repeats);
+        QFETCH(QString, inBox);
+        QFETCH(bool, closes);
+        pwdEnabled = QStringLiteral("True");
+        FrmSave save;
+        // The waking key: the close request is asked for once the events are processed.
+        QTest::keyPress(&save, Qt::Key_X);
+        for (int i = 0; i < repeats; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"),
+                             true);
+            QCoreApplication::sendEvent(&save, &repeat);
+        }
+        QTest::keyRelease(&save, Qt::Key_X);
+        for (QChar c : typed) {
+            if (c == u'\b')
+                QTest::keyClick(&save, Qt::Key_Backspace);
+            else if (c == u'\r')
+                QTest::keyClick(&save, Qt::Key_Return);
+            else
+                QTest::keyClicks(&save, QString(c));
+        }
+        QVERIFY(endShow);
+        QString seen;
+        bool sawPrompt = false;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            FrmGetPwd* prompt = OpenPrompt(save);
+            if (!prompt || !prompt->isActiveWindow() || sawPrompt)
+                return;
+            sawPrompt = true;
+            seen = prompt->txtPwd()->text();
+            prompt->cmdCancel()->click();
+        });
+        answerer.start();
+        // No show loop runs (offscreen a protected show would wait for the grab for ever):
+        // the waking key asked for the close request itself.
+        // Accepted, the window unloads its pictures.
+        const auto accepted = [&] {
+            return pwdAccepted == QLatin1String("True") && !save.fxImage(1)->entrySwitch();
+        };
+        QTRY_VERIFY(accepted() || sawPrompt);
+        QTRY_VERIFY(!OpenPrompt(save));
+        answerer.stop();
+        QCOMPARE(accepted(), closes);
+        QCOMPARE(seen, inBox);
     }
 };
 

@@ -111,6 +111,38 @@ class ShowMouseTest : public QObject {
         QCOMPARE(endShow, counted);
     }
 
+    // The stage fitted to a screen of its shape reaches the window's edges: a movement over an
+    // image there is the parked pointer's, and does not count either.
+    void imageAtTheWindowsEdge_data() {
+        QTest::addColumn<QPointF>("at"); // design pixels of FXImage3, which fills 800 x 600
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("inside") << QPointF(600, 100) << true;
+        QTest::newRow("last column") << QPointF(639.5f, 100) << false;
+        QTest::newRow("last row") << QPointF(100, 479.3f) << false;
+    }
+    void imageAtTheWindowsEdge() {
+        QFETCH(QPointF, at);
+        QFETCH(bool, counted);
+        FrmSave save;
+        QCOMPARE(save.fxImage(3)->geometry(), QRect(0, 0, 800, 600));
+        ignoreFirstMove = false;
+        emit save.fxImage(3)->MouseMove(0, 0, float(at.x()), float(at.y()));
+        QCOMPARE(endShow, counted);
+    }
+
+    // Movements count in design pixels: over the black beside a fitted stage as well.
+    void backgroundMovementInDesignPixels() {
+        SetScreenOverride(ScreenGeometry{QSize(1600, 600), 15, 15});
+        FrmSave save;
+        SetScreenOverride(ScreenGeometry{QSize(800, 600), 15, 15});
+        QCOMPARE(save.fxImage(1)->geometry(), QRect(400, 0, 800, 600));
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 150), save.mapToGlobal(QPointF(100, 150)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&save, &move);
+        QCOMPARE(lastMouseX, 80.0f);
+        QCOMPARE(lastMouseY, 120.0f);
+    }
+
     // The chain over the images uses one offset; with it one movement over the title is
     // tolerated like one over the background, and the title's transitions stop.
     void movementOverTheTitleStopsItsEffects() {

@@ -308,10 +308,65 @@ class ShowPromptTest : public QObject {
         Type(prompt, "typed, not sent");
         QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), 3000);
         const qint64 took = clock.elapsed();
-        QVERIFY2(took >= 550 && took < 1500, qPrintable(QString::number(took)));
+        // Never early: a coarse timer may fire 5 % before its time, 750 ms of the 15 s.
+        QCOMPARE(prompt.timer1().timerType(), Qt::PreciseTimer);
+        QVERIFY2(took >= 600 && took < 1500, qPrintable(QString::number(took)));
         QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(!ignoreFirstMove);
         QVERIFY(prompt.txtPwd()->text().isEmpty());
+    }
+
+    // The longest message the settings keep (127 characters) shows whole in the red panel,
+    // before and after a wrong entry; a short one keeps the design's face.
+    void messageShowsWhole_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("designFace");
+        const QString sentence = QStringLiteral(
+            "This computer is locked while its owner is away from the desk. Please type the "
+            "password to go back, or leave it to the show now");
+        QTest::newRow("a sentence of 127") << sentence << false;
+        QTest::newRow("capitals") << QStringLiteral(
+                                         "THIS SCREEN IS LOCKED. PLEASE TYPE THE "
+                                         "PASSWORD TO RETURN TO THE DESKTOP. ALL "
+                                         "OTHERS: HANDS OFF THIS COMPUTER, THANK YOU KINDLY")
+                                  << false;
+        QTest::newRow("wide letters")
+            << QStringLiteral("WWWWWW MMMMMM ").repeated(10).left(127) << false;
+        QTest::newRow("long words")
+            << QStringLiteral("WWWWWWWWWW ").repeated(12).left(127) << false;
+        QTest::newRow("short") << QStringLiteral("Locked. Type the password.") << true;
+    }
+    void messageShowsWhole() {
+        QFETCH(QString, message);
+        QFETCH(bool, designFace);
+        QVERIFY(message.size() <= 127);
+        pwdMessage1 = message;
+        pwdMessage2 = message;
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        for (int round = 0; round < 2; ++round) {
+            QLabel* panel = prompt.lblMsg();
+            QCOMPARE(panel->text(), message);
+            const QRect room = panel->contentsRect();
+            const QRect needed =
+                QFontMetrics(panel->font())
+                    .boundingRect(room, int(panel->alignment()) | Qt::TextWordWrap, message);
+            QVERIFY2(needed.height() <= room.height() && needed.width() <= room.width(),
+                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4 (%5 px)")
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(room.width())
+                                    .arg(room.height())
+                                    .arg(QFontInfo(panel->font()).pixelSize())));
+            QVERIFY(panel->font().bold());
+            if (designFace) {
+                QCOMPARE(panel->font().pointSizeF(), 9.75);
+                QCOMPARE(panel->font().stretch(), int(QFont::AnyStretch));
+            }
+            Type(prompt, "no");
+            QTest::keyClick(prompt.txtPwd(), Qt::Key_Return); // the second message
+        }
     }
 
     void emptyMessagesGiveAnEmptyPanel() {

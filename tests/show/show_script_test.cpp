@@ -95,19 +95,42 @@ class ShowScriptTest : public QObject {
 
     void loadPlacesAndSetsTheControls_data() {
         QTest::addColumn<QSize>("screen");
-        QTest::addColumn<QPoint>("title");
-        QTest::addColumn<QPoint>("strip");
-        QTest::newRow("1024x768") << QSize(1024, 768) << QPoint(192, 144) << QPoint(392, 384);
-        QTest::newRow("640x480") << QSize(640, 480) << QPoint(0, 0) << QPoint(200, 240);
-        QTest::newRow("odd 1023x767") << QSize(1023, 767) << QPoint(191, 143) << QPoint(391, 383);
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QRect>("title");
+        QTest::addColumn<QRect>("strip");
+        QTest::addColumn<QPoint>("designTitle");
+        // At the design's size the title is centred and the strip starts 200 pixels right of
+        // its left edge, its top on the middle line.
+        QTest::newRow("1024x768") << QSize(1024, 768) << "False" << QRect(192, 144, 640, 480)
+                                  << QRect(392, 384, 441, 36) << QPoint(192, 144);
+        QTest::newRow("640x480") << QSize(640, 480) << "False" << QRect(0, 0, 640, 480)
+                                 << QRect(200, 240, 441, 36) << QPoint(0, 0);
+        QTest::newRow("odd 1023x767") << QSize(1023, 767) << "False" << QRect(191, 143, 640, 480)
+                                      << QRect(391, 383, 441, 36) << QPoint(191, 143);
         // Wider than 16-bit twips can hold: positions and the park target stay right.
-        QTest::newRow("3840x2160") << QSize(3840, 2160) << QPoint(1600, 840) << QPoint(1800, 1080);
+        QTest::newRow("3840x2160") << QSize(3840, 2160) << "False" << QRect(1600, 840, 640, 480)
+                                   << QRect(1800, 1080, 441, 36) << QPoint(1600, 840);
+        // Fitted, the stage fills the screen's height, centred; the controls keep their design
+        // places and sizes on it.
+        QTest::newRow("fitted 3840x2160")
+            << QSize(3840, 2160) << "True" << QRect(480, 0, 2880, 2160)
+            << QRect(1380, 1080, 1985, 162) << QPoint(106, 0);
+        QTest::newRow("fitted 1920x1080")
+            << QSize(1920, 1080) << "True" << QRect(240, 0, 1440, 1080) << QRect(690, 540, 992, 81)
+            << QPoint(106, 0);
+        QTest::newRow("fitted 1280x1024") << QSize(1280, 1024) << "True" << QRect(0, 32, 1280, 960)
+                                          << QRect(400, 512, 882, 72) << QPoint(0, 16);
+        QTest::newRow("fitted 640x480") << QSize(640, 480) << "" << QRect(0, 0, 640, 480)
+                                        << QRect(200, 240, 441, 36) << QPoint(0, 0);
     }
     void loadPlacesAndSetsTheControls() {
         QFETCH(QSize, screen);
-        QFETCH(QPoint, title);
-        QFETCH(QPoint, strip);
+        QFETCH(QString, fit);
+        QFETCH(QRect, title);
+        QFETCH(QRect, strip);
+        QFETCH(QPoint, designTitle);
         SetScreenOverride(ScreenGeometry{screen, 15, 15});
+        fitScreen = fit;
         effectNum = 57;
         effGrain = 7;
         effSpeed = 12;
@@ -115,12 +138,15 @@ class ShowScriptTest : public QObject {
         SetCursorPosHook([&](QPoint p) { parkedAt = p; });
         FrmSave save;
         QCOMPARE(save.size(), screen);
-        QCOMPARE(save.fxImage(1)->pos(), title);
-        QCOMPARE(save.fxImage(2)->pos(), strip);
-        QCOMPARE(save.fxImage(3)->pos(), title);
-        QCOMPARE(save.fxImage(4)->pos(), title);
-        QCOMPARE(save.fxImage(1)->size(), QSize(640, 480));
-        QCOMPARE(save.fxImage(2)->size(), QSize(441, 36));
+        QCOMPARE(save.fxImage(1)->geometry(), title);
+        QCOMPARE(save.fxImage(2)->geometry(), strip);
+        QCOMPARE(save.fxImage(3)->geometry(), title);
+        QCOMPARE(save.fxImage(4)->geometry(), title);
+        QCOMPARE(save.fxImage(1)->designPosition(), designTitle);
+        QCOMPARE(save.fxImage(2)->designPosition(), designTitle + QPoint(200, 240));
+        QCOMPARE(save.fxImage(1)->designSize(), QSize(640, 480));
+        QCOMPARE(save.fxImage(2)->designSize(), QSize(441, 36));
+        QCOMPARE(save.designSize().height() / 2, designTitle.y() + 240);
         QCOMPARE(save.pictureStep(), 0);
         QCOMPARE(parkedAt, QPoint(screen.width() - 1, screen.height() - 1));
         QCOMPARE(lastMouseX, float(screen.width() * 15 + 1));

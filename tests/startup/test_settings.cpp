@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelorix;
 
@@ -26,7 +28,8 @@ const QByteArray Complete("[PELORIX]\n"
                           "TmrSpeed= 7 \n"
                           "EffectNum=22\n"
                           "EffSpeed=4\n"
-                          "EffGrain=3\n");
+                          "EffGrain=3\n"
+                          "FitScreen=True\n");
 
 QByteArray With(const char* key, const QString& value, const QByteArray& text = Complete) {
     return ProfileWriteBytes(text, QStringLiteral("PELORIX"), QLatin1String(key), value);
@@ -214,6 +217,35 @@ class TestSettings : public QObject {
         QCOMPARE(pelorix::pwdEnabled, pwdEnabled);
     }
 
+    // The stage fits the screen unless the file says "False"; a key damaged further on does
+    // not lose the setting, and a file without the key keeps it absent.
+    void fitScreenSetting_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("missing: fits") << Without("FitScreen") << "" << true << "<none>";
+        QTest::newRow("False") << With("FitScreen", "False") << "False" << false << "False";
+        QTest::newRow("false, any case")
+            << With("FitScreen", "fALSE") << "fALSE" << false << "fALSE";
+        QTest::newRow("True") << With("FitScreen", "True") << "True" << true << "True";
+        QTest::newRow("anything else fits") << With("FitScreen", "no") << "no" << true << "no";
+        QTest::newRow("kept when a later key fails")
+            << With("FitScreen", "False", With("PlayLength", "256")) << "False" << false << "False";
+    }
+    void fitScreenSetting() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, stored);
+        QFETCH(bool, fits);
+        QFETCH(QString, written);
+        writeFile(text);
+        LoadSettings();
+        QCOMPARE(pelorix::fitScreen, stored);
+        QCOMPARE(FitScreenOn(), fits);
+        SaveSettings();
+        QCOMPARE(value("FitScreen"), written);
+    }
+
     void digitForm_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("error");
@@ -379,6 +411,7 @@ class TestSettings : public QObject {
         effectNum = 113;
         effGrain = 10;
         effSpeed = 3;
+        fitScreen = QStringLiteral("False");
         SaveSettings();
         QCOMPARE(readFile(), QByteArray("[PELORIX]\n"
                                         "PlayLength=\n"
@@ -389,7 +422,8 @@ class TestSettings : public QObject {
                                         "TmrSpeed=-5\n"
                                         "EffectNum=113\n"
                                         "EffGrain=10\n"
-                                        "EffSpeed=3\n"));
+                                        "EffSpeed=3\n"
+                                        "FitScreen=False\n"));
         struct stat st {};
         ::stat(QFile::encodeName(file()).constData(), &st);
         QCOMPARE(st.st_mode & 0777, 0600u);
@@ -452,6 +486,42 @@ class TestSettings : public QObject {
         QCOMPARE(value("PwdMessage1"), QStringLiteral("hi PlayLength= TmrSpeed=1"));
         QCOMPARE(value("TmrSpeed"), QStringLiteral("7"));
         QCOMPARE(readFile().count('\n'), Complete.count('\n'));
+    }
+
+    // All keys go to the disk in one replacement of the file, so the program's end does not
+    // wait for a flush per key.
+    void saveReplacesTheFileOnce_data() {
+        QTest::addColumn<bool>("fileBefore");
+        QTest::newRow("a file to change") << true;
+        QTest::newRow("no file yet") << false;
+    }
+    void saveReplacesTheFileOnce() {
+        QFETCH(bool, fileBefore);
+        if (fileBefore)
+            writeFile(Complete);
+        tmrSpeed = 12;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir_.path()).constData(),
+                                    IN_MOVED_TO | IN_CREATE) >= 0);
+        SaveSettings();
+        int replaced = 0;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && qstrcmp(event->name, "PELORIX.ini") == 0)
+                    ++replaced;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        QCOMPARE(replaced, 1);
+        QCOMPARE(value("TmrSpeed"), QStringLiteral("12"));
+        QCOMPARE(value("EffSpeed"), QStringLiteral("0"));
     }
 
     void saveFailureReportedOnce() {

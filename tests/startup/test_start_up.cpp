@@ -39,7 +39,7 @@ class TestStartUp : public QObject {
         stopNow = true;
         QList<bool> seen;
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [&] {
                 seen = {endShow, ignoreFirstMove, pauseBusy, stopNow};
             },

@@ -1,14 +1,21 @@
-// Times one frame of every effect at 640 x 480 on this thread, over the whole progress range of
-// an entry and an exit, and prints a CSV table (milliseconds) and the worst median.
+// Times the frames of every effect over the whole progress range of an entry and an exit, and
+// prints a CSV table (milliseconds), the worst figures and, as the floor no frame can beat, the
+// time of one copy of a whole frame of the same size.
 //
-// Usage: effect-bench [frames-per-transition]
-//        effect-bench --mean FRAMES EFFECT...   (mean entry and exit frame times, for
-//                                                comparisons with per-frame averages)
-// Each frame is drawn five times and its quickest run counts, so that a moment of preemption
-// by another process does not pass for the effect's own worst case. The maps an effect builds
-// once per transition are built before timing (as the image control does before its first
-// pass); their build time goes to standard error.
+// Usage: effect-bench [--size WxH] [--single-shot] [--threads N] [--only E,E...]
+//                    [frames-per-transition]
+//        effect-bench --mean FRAMES EFFECT...   (mean entry and exit frame times at 640 x 480,
+//                                                for comparisons with per-frame averages)
+// --size is the screen: frames are drawn at the stage fitted to it (3840x2160: 2880 x 2160, 4.5
+// pixels per design pixel), as the show draws them; the default is the design's 640 x 480.
+// Without --single-shot each frame is drawn five times and its quickest run counts, so that a
+// moment of preemption by another process does not pass for the effect's own worst case. With
+// it each frame is drawn once, the processor's caches emptied before it, as in the show, where
+// a frame follows the screen's other work. The maps an effect builds once per transition are
+// built before timing (as the image control does before its first pass); the table gives their
+// build time.
 #include "imagecontrol/effects/effect.h"
+#include "platform/stage_fit.h"
 #include "show/effect_catalogue.h"
 
 #include <QImage>
@@ -16,19 +23,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+const QSize DesignStage(640, 480);
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
 QImage TestPicture(QSize size) {
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < size.width(); ++x)
@@ -37,6 +46,23 @@ QImage TestPicture(QSize size) {
     return picture;
 }
 
+// Empties the caches: more than any processor's last level is read and written.
+void ColdCache() {
+    static std::vector<unsigned char> sweep(128u << 20, 1);
+    unsigned char sum = 0;
+    for (std::size_t i = 0; i < sweep.size(); i += 64) {
+        sum = static_cast<unsigned char>(sum + sweep[i]);
+        sweep[i] = sum;
+    }
+}
+
+struct Options {
+    QSize screen = DesignStage;
+    bool singleShot = false;
+    int frames = 120;
+    std::vector<int> only; // the effects to time; all when empty
+};
+
 struct Figures {
     double median = 0;
     double worst = 0;
@@ -44,8 +70,8 @@ struct Figures {
 };
 
 Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QImage& target,
-             int frames) {
-    constexpr int Repeats = 5;
+             int frames, double scale, bool singleShot) {
+    const int repeats = singleShot ? 1 : 5;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i) {
@@ -55,8 +81,11 @@ Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QIma
         frame.phase = phase;
         frame.progress = frames > 1 ? static_cast<double>(i) / (frames - 1) : 1.0;
         frame.seed = 12345;
+        frame.scale = scale;
         double best = 1e9;
-        for (int r = 0; r < Repeats; ++r) {
+        for (int r = 0; r < repeats; ++r) {
+            if (singleShot)
+                ColdCache();
             const auto start = Clock::now();
             pelorix::DrawEffectFrame(effect, frame);
             best = std::min(best, Ms(Clock::now() - start));
@@ -70,44 +99,118 @@ Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QIma
     return {times[times.size() / 2], times.back(), sum / static_cast<double>(times.size())};
 }
 
-int Means(int argc, char** argv, const QImage& picture, QImage& target) {
+// One copy of a whole frame, the caches emptied first: the least any full frame costs.
+double CopyFloor(const QImage& picture, QImage& target) {
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        ColdCache();
+        const auto start = Clock::now();
+        std::memcpy(target.bits(), picture.constBits(),
+                    static_cast<std::size_t>(target.sizeInBytes()));
+        times.push_back(Ms(Clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+int Means(int argc, char** argv) {
+    const QImage picture = TestPicture(DesignStage);
+    QImage target(DesignStage, QImage::Format_ARGB32_Premultiplied);
     const int frames = argc > 2 ? std::max(2, std::atoi(argv[2])) : 250;
     std::printf("effect,name,entry_mean_ms,exit_mean_ms\n");
     for (int i = 3; i < argc; ++i) {
         const int effect = std::atoi(argv[i]);
         pelorix::PrepareEffect(effect, picture.size(), 12345);
-        const Figures entry = Time(effect, pelorix::EffectPhase::Entry, picture, target, frames);
-        const Figures exit = Time(effect, pelorix::EffectPhase::Exit, picture, target, frames);
+        const Figures entry =
+            Time(effect, pelorix::EffectPhase::Entry, picture, target, frames, 1.0, false);
+        const Figures exit =
+            Time(effect, pelorix::EffectPhase::Exit, picture, target, frames, 1.0, false);
         std::printf("%d,%s,%.4f,%.4f\n", effect, qPrintable(pelorix::EffectName(effect)),
                     entry.mean, exit.mean);
     }
     return 0;
 }
 
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--single-shot") {
+            options.singleShot = true;
+        } else if (arg == "--size" && i + 1 < argc) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 16 || h < 16)
+                return false;
+            options.screen = QSize(w, h);
+        } else if (arg == "--only" && i + 1 < argc) {
+            for (const QByteArray& number : QByteArray(argv[++i]).split(','))
+                options.only.push_back(number.toInt());
+        } else if (arg == "--threads" && i + 1 < argc) {
+            pelorix::SetEffectThreads(std::atoi(argv[++i]));
+        } else if (!arg.empty() && arg[0] != '-') {
+            options.frames = std::max(2, std::atoi(argv[i]));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const QSize size(640, 480);
+    if (argc > 1 && std::string_view(argv[1]) == "--mean")
+        return Means(argc, argv);
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: effect-bench [--size WxH] [--single-shot] [--threads N] "
+                             "[--only E,E...] [frames-per-transition]\n");
+        return 2;
+    }
+    const QSize size = pelorix::FitStage(DesignStage, QRect(QPoint(0, 0), options.screen)).size();
+    const double scale = static_cast<double>(size.width()) / DesignStage.width();
     const QImage picture = TestPicture(size);
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
-    if (argc > 1 && std::string_view(argv[1]) == "--mean")
-        return Means(argc, argv, picture, target);
-    const int frames = argc > 1 ? std::max(2, std::atoi(argv[1])) : 120;
-    std::printf("effect,name,entry_median_ms,entry_max_ms,exit_median_ms,exit_max_ms\n");
+    std::printf("# screen %dx%d, stage %dx%d (%.3g pixels per design pixel), %s, %d threads\n",
+                options.screen.width(), options.screen.height(), size.width(), size.height(), scale,
+                options.singleShot ? "single-shot, caches emptied" : "best of five",
+                pelorix::EffectThreads());
+    std::printf("effect,name,entry_median_ms,entry_max_ms,exit_median_ms,exit_max_ms,map_ms\n");
     double worstMedian = 0, worstMax = 0, worstBuild = 0;
+    int slowestMedian = 0, slowestMax = 0, slowestBuild = 0;
     for (int effect = 0; effect < pelorix::EffectCount; ++effect) {
+        if (!options.only.empty() &&
+            std::find(options.only.begin(), options.only.end(), effect) == options.only.end())
+            continue;
+        if (options.singleShot)
+            ColdCache();
         const auto start = Clock::now();
-        pelorix::PrepareEffect(effect, size, 12345);
-        worstBuild = std::max(worstBuild, Ms(Clock::now() - start));
-        const Figures entry = Time(effect, pelorix::EffectPhase::Entry, picture, target, frames);
-        const Figures exit = Time(effect, pelorix::EffectPhase::Exit, picture, target, frames);
-        std::printf("%d,%s,%.3f,%.3f,%.3f,%.3f\n", effect,
+        pelorix::PrepareEffect(effect, size, 12345, scale);
+        const double build = Ms(Clock::now() - start);
+        const Figures entry = Time(effect, pelorix::EffectPhase::Entry, picture, target,
+                                   options.frames, scale, options.singleShot);
+        const Figures exit = Time(effect, pelorix::EffectPhase::Exit, picture, target,
+                                  options.frames, scale, options.singleShot);
+        std::printf("%d,%s,%.3f,%.3f,%.3f,%.3f,%.1f\n", effect,
                     pelorix::EffectNames[static_cast<std::size_t>(effect)], entry.median,
-                    entry.worst, exit.median, exit.worst);
-        worstMedian = std::max({worstMedian, entry.median, exit.median});
-        worstMax = std::max({worstMax, entry.worst, exit.worst});
+                    entry.worst, exit.median, exit.worst, build);
+        const double median = std::max(entry.median, exit.median);
+        const double worst = std::max(entry.worst, exit.worst);
+        if (median > worstMedian) {
+            worstMedian = median;
+            slowestMedian = effect;
+        }
+        if (worst > worstMax) {
+            worstMax = worst;
+            slowestMax = effect;
+        }
+        if (build > worstBuild) {
+            worstBuild = build;
+            slowestBuild = effect;
+        }
     }
-    std::fprintf(stderr, "worst max: %.3f ms; slowest map build: %.1f ms\n", worstMax, worstBuild);
-    std::printf("worst median: %.3f ms\n", worstMedian);
+    std::printf("full-frame copy (floor): %.3f ms\n", CopyFloor(picture, target));
+    std::printf("worst median: %.3f ms (effect %d)\n", worstMedian, slowestMedian);
+    std::printf("worst max: %.3f ms (effect %d)\n", worstMax, slowestMax);
+    std::printf("slowest map build: %.1f ms (effect %d)\n", worstBuild, slowestBuild);
     return 0;
 }

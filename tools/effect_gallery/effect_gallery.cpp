@@ -1,11 +1,15 @@
 // Contact sheets of every effect: one row per effect (number and name), columns with the entry
 // at 20, 40, 60 and 80 % and the exit at 50 %, over black (what lies beneath).
 //
-// Usage: effect-gallery OUT.png [first last]
+// Usage: effect-gallery OUT.png [first last] [--size WxH [--detail]]
 // Writes OUT.png with every row, and OUT-1.png, OUT-2.png ... with a readable page each.
+// --size draws the frames at the stage fitted to a screen of that size (3840x2160: 2880 x 2160,
+// 4.5 pixels per design pixel), as the show does; --detail then shows a part of each frame
+// pixel for pixel (the part round the picture's centre) instead of the whole frame shrunk.
 // The pictures are the shipped ones (resources/pictures); a generated one stands in if they
 // are missing.
 #include "imagecontrol/effects/effect.h"
+#include "platform/stage_fit.h"
 #include "show/effect_catalogue.h"
 
 #include <QFileInfo>
@@ -24,7 +28,11 @@ constexpr int LabelWidth = 190;
 constexpr int Gap = 8;
 constexpr int HeaderHeight = 28;
 constexpr int RowsPerPage = 20;
-const QSize PictureSize(640, 480);
+const QSize DesignSize(640, 480);
+// The frames' size, and how many of their pixels a design pixel is.
+QSize PictureSize = DesignSize;
+double Scale = 1.0;
+bool Detail = false;
 
 struct Column {
     pelorix::EffectPhase phase;
@@ -39,7 +47,7 @@ const Column Columns[] = {{pelorix::EffectPhase::Entry, 0.2, "entry 20 %"},
 constexpr int ColumnCount = static_cast<int>(std::size(Columns));
 
 QImage GeneratedPicture() {
-    QImage picture(PictureSize, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(DesignSize, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&picture);
     QLinearGradient sky(0, 0, 0, PictureSize.height());
     sky.setColorAt(0, QColor(40, 90, 200));
@@ -52,7 +60,8 @@ QImage GeneratedPicture() {
     p.setPen(QPen(Qt::white, 6));
     p.drawLine(0, 0, 640, 480);
     p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("TOP LEFT"));
-    return picture;
+    p.end();
+    return picture.scaled(PictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage LoadPicture(const QString& name) {
@@ -109,13 +118,22 @@ QImage Sheet(const std::vector<QImage>& pictures, int first, int last) {
             f.phase = Columns[c].phase;
             f.progress = Columns[c].progress;
             f.seed = 7;
+            f.scale = Scale;
+            // Over black, as the show draws it.
+            f.empty = 0xFF000000u;
             pelorix::DrawEffectFrame(effect, f);
-            QImage thumb(PictureSize, QImage::Format_ARGB32_Premultiplied);
-            thumb.fill(Qt::black);
-            QPainter(&thumb).drawImage(0, 0, frame);
             const QRect place(LabelWidth + c * (ThumbWidth + Gap), top, ThumbWidth, ThumbHeight);
-            p.drawImage(
-                place, thumb.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            if (Detail) {
+                // Pixel for pixel: a part a third of the way in, where most effects have an
+                // edge somewhere between their start and their end.
+                const QRect part(QPoint(PictureSize.width() / 3 - ThumbWidth / 2,
+                                        PictureSize.height() / 3 - ThumbHeight / 2),
+                                 place.size());
+                p.drawImage(place.topLeft(), frame, part);
+            } else {
+                p.drawImage(place, frame.scaled(place.size(), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation));
+            }
         }
     }
     return sheet;
@@ -127,9 +145,23 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const qsizetype sizeAt = args.indexOf(QStringLiteral("--size"));
+    if (sizeAt > 0 && sizeAt + 1 < args.size()) {
+        const QStringList wh = args[sizeAt + 1].split(QLatin1Char('x'));
+        const QSize screen(wh.value(0).toInt(), wh.value(1).toInt());
+        if (screen.isEmpty()) {
+            std::fprintf(stderr, "effect-gallery: --size WxH\n");
+            return 2;
+        }
+        PictureSize = pelorix::FitStage(DesignSize, QRect(QPoint(0, 0), screen)).size();
+        Scale = static_cast<double>(PictureSize.width()) / DesignSize.width();
+        args.remove(sizeAt, 2);
+    }
+    Detail = args.removeAll(QStringLiteral("--detail")) > 0;
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: effect-gallery OUT.png [first last]\n");
+        std::fprintf(stderr,
+                     "usage: effect-gallery OUT.png [first last] [--size WxH [--detail]]\n");
         return 2;
     }
     const QString out = args[1];

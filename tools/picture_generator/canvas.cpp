@@ -42,8 +42,21 @@ Rgb Gradient::at(double t) const {
     return stops_.back().second;
 }
 
+Canvas::Canvas(int designWidth, int designHeight, double scale)
+    : w_(int(std::lround(designWidth * scale))), h_(int(std::lround(designHeight * scale))),
+      k_(scale), px_(size_t(w_) * size_t(h_)) {}
+
+int Canvas::pixel(double d) const {
+    return int(std::ceil(toPixels(d) - 1e-9));
+}
+
+double Canvas::past(double at, double edge) const {
+    return clamp01((at - edge) * k_ + 1.0);
+}
+
 Rgb Canvas::sample(double x, double y) const {
-    x = std::clamp(x, 0.0, double(w_ - 1));
+    x = std::clamp(toPixels(x), 0.0, double(w_ - 1));
+    y = std::clamp(toPixels(y), 0.0, double(h_ - 1));
     y = std::clamp(y, 0.0, double(h_ - 1));
     const int x0 = std::min(int(x), w_ - 2 < 0 ? 0 : w_ - 2);
     const int y0 = std::min(int(y), h_ - 2 < 0 ? 0 : h_ - 2);
@@ -55,27 +68,34 @@ Rgb Canvas::sample(double x, double y) const {
 }
 
 void Canvas::addGlow(double cx, double cy, double radius, Rgb colour) {
-    const int reach = int(std::ceil(radius * 3.0));
-    const int x0 = std::max(0, int(cx) - reach);
-    const int x1 = std::min(w_ - 1, int(cx) + reach);
-    const int y0 = std::max(0, int(cy) - reach);
-    const int y1 = std::min(h_ - 1, int(cy) + reach);
-    const double k = 1.0 / (2.0 * radius * radius);
+    // Worked in pixels of the canvas: centre and radius at its scale.
+    const double pcx = cx * k_;
+    const double pcy = cy * k_;
+    const double pradius = radius * k_;
+    const int reach = int(std::ceil(pradius * 3.0));
+    const int x0 = std::max(0, int(pcx) - reach);
+    const int x1 = std::min(w_ - 1, int(pcx) + reach);
+    const int y0 = std::max(0, int(pcy) - reach);
+    const int y1 = std::min(h_ - 1, int(pcy) + reach);
+    const double k = 1.0 / (2.0 * pradius * pradius);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            const double dx = x + 0.5 - cx;
-            const double dy = y + 0.5 - cy;
+            const double dx = x + 0.5 - pcx;
+            const double dy = y + 0.5 - pcy;
             at(x, y) += colour * std::exp(-(dx * dx + dy * dy) * k);
         }
     }
 }
 
 void Canvas::addDisc(double cx, double cy, double radius, Rgb colour) {
-    const int reach = int(std::ceil(radius)) + 2;
-    for (int y = std::max(0, int(cy) - reach); y <= std::min(h_ - 1, int(cy) + reach); ++y)
-        for (int x = std::max(0, int(cx) - reach); x <= std::min(w_ - 1, int(cx) + reach); ++x) {
-            const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            at(x, y) += colour * smoothstep(radius + 1.0, radius - 1.0, r);
+    const double pcx = cx * k_;
+    const double pcy = cy * k_;
+    const double pradius = radius * k_;
+    const int reach = int(std::ceil(pradius)) + 2;
+    for (int y = std::max(0, int(pcy) - reach); y <= std::min(h_ - 1, int(pcy) + reach); ++y)
+        for (int x = std::max(0, int(pcx) - reach); x <= std::min(w_ - 1, int(pcx) + reach); ++x) {
+            const double r = std::hypot(x + 0.5 - pcx, y + 0.5 - pcy);
+            at(x, y) += colour * smoothstep(pradius + 1.0, pradius - 1.0, r);
         }
 }
 
@@ -112,9 +132,10 @@ QImage Canvas::toImage(std::uint64_t ditherSeed) const {
     return image;
 }
 
-Canvas Canvas::fromImage(const QImage& image) {
+Canvas Canvas::fromImage(const QImage& image, double scale) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     Canvas canvas(rgb.width(), rgb.height());
+    canvas.k_ = scale;
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x)

@@ -9,9 +9,10 @@
 
 namespace {
 
-// A small dusk landscape: sky, sun glow, two ridges and still water, at any size.
-Canvas PaintVignette(std::uint64_t seed, int width, int height, double sunX) {
-    Canvas canvas(width, height);
+// A small dusk landscape: sky, sun glow, two ridges and still water, at any size (design pixels,
+// drawn at `k` pixels per design pixel).
+Canvas PaintVignette(std::uint64_t seed, int width, int height, double sunX, double k) {
+    Canvas canvas(width, height, k);
     const Noise noise(seed);
     const int horizon = int(height * 0.68);
     const Gradient sky{
@@ -30,42 +31,44 @@ Canvas PaintVignette(std::uint64_t seed, int width, int height, double sunX) {
 
 } // namespace
 
-QImage PaintBanner(std::uint64_t seed) {
+QImage PaintBanner(std::uint64_t seed, double k) {
     const int w = 340;
     const int h = 66;
-    Canvas canvas = PaintVignette(seed, w, h, 262.0);
+    Canvas canvas = PaintVignette(seed, w, h, 262.0, k);
     // Darken the left, where the name stands, so it reads well.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            canvas.at(x, y) = canvas.at(x, y) * (0.55 + 0.45 * smoothstep(40.0, 300.0, x));
+    for (int py = 0; py < canvas.height(); ++py)
+        for (int px = 0; px < canvas.width(); ++px)
+            canvas.at(px, py) =
+                canvas.at(px, py) * (0.55 + 0.45 * smoothstep(40.0, 300.0, canvas.design(px)));
     QImage image = canvas.toImage(seed);
     const QPainterPath name =
         CentredText(QStringLiteral("Pelorix"), SansFont(38, QFont::Bold, false, 2.0), {98.0, 27.0});
     QLinearGradient gold(0, 12, 0, 42);
     gold.setColorAt(0.0, QColor(0xff, 0xfa, 0xee));
     gold.setColorAt(1.0, QColor(0xf1, 0xb8, 0x78));
-    DrawSoftText(image, name, gold, QColor(0, 0, 0, 200), 6, {1.5, 2.0});
+    DrawSoftText(image, name, gold, QColor(0, 0, 0, 200), 6, {1.5, 2.0}, k);
     const QPainterPath tag = CentredText(QStringLiteral("slide-show screen saver"),
                                          SansFont(11, QFont::Normal, true, 1.0), {98.0, 53.0});
-    DrawSoftText(image, tag, QColor(0xf0, 0xe6, 0xff), QColor(0, 0, 0, 200), 4, {1.0, 1.0});
+    DrawSoftText(image, tag, QColor(0xf0, 0xe6, 0xff), QColor(0, 0, 0, 200), 4, {1.0, 1.0}, k);
     return image;
 }
 
-QImage PaintAbout(std::uint64_t seed) {
+QImage PaintAbout(std::uint64_t seed, double k) {
     const int w = 433;
     const int h = 352;
     const int artHeight = 196;
-    Canvas canvas(w, h);
-    const Canvas art = PaintVignette(seed, w, artHeight, 300.0);
+    Canvas canvas(w, h, k);
+    const Canvas art = PaintVignette(seed, w, artHeight, 300.0, k);
     // The landscape above, melting into a deep panel that carries the text.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Rgb panel = mix(hex(0x14122c), hex(0x0a0918), double(y - artHeight) / h);
-            if (y < artHeight) {
+    for (int py = 0; py < canvas.height(); ++py)
+        for (int px = 0; px < canvas.width(); ++px) {
+            const double y = canvas.design(py);
+            const Rgb panel = mix(hex(0x14122c), hex(0x0a0918), (y - artHeight) / h);
+            if (py < art.height()) {
                 const double melt = smoothstep(artHeight - 40.0, artHeight - 1.0, y);
-                canvas.at(x, y) = mix(art.at(x, y), panel, melt);
+                canvas.at(px, py) = mix(art.at(px, py), panel, melt);
             } else {
-                canvas.at(x, y) = panel;
+                canvas.at(px, py) = panel;
             }
         }
     QImage image = canvas.toImage(seed);
@@ -74,8 +77,8 @@ QImage PaintAbout(std::uint64_t seed) {
     QLinearGradient gold(0, 40, 0, 92);
     gold.setColorAt(0.0, QColor(0xff, 0xfa, 0xee));
     gold.setColorAt(1.0, QColor(0xf0, 0xb0, 0x70));
-    DrawSoftText(image, name, Qt::NoBrush, QColor(255, 170, 120, 100), 24);
-    DrawSoftText(image, name, gold, QColor(0, 0, 0, 190), 8, {0.0, 3.0});
+    DrawSoftText(image, name, Qt::NoBrush, QColor(255, 170, 120, 100), 24, {}, k);
+    DrawSoftText(image, name, gold, QColor(0, 0, 0, 190), 8, {0.0, 3.0}, k);
 
     struct Line {
         const char* text;
@@ -99,8 +102,8 @@ QImage PaintAbout(std::uint64_t seed) {
         const QPainterPath path =
             CentredText(QString::fromUtf8(line.text),
                         SansFont(line.size, line.weight, line.italic, 0.3), {216.5, line.y});
-        DrawSoftText(image, path, line.colour, QColor(0, 0, 0, 0), 0);
+        DrawSoftText(image, path, line.colour, QColor(0, 0, 0, 0), 0, {}, k);
     }
-    DrawFadingRule(image, QRectF(96, 239.5, 241, 1.0), QColor(255, 220, 180, 170));
+    DrawFadingRule(image, QRectF(96, 239.5, 241, 1.0), QColor(255, 220, 180, 170), k);
     return image;
 }

@@ -9,20 +9,23 @@
 
 namespace {
 
-// Renders rows in parallel; each pixel is the mean of a fixed 3 x 3 grid of samples, which
-// keeps the fine filaments from flickering into harsh noise.
+// Renders rows in parallel; each pixel is the mean of a fixed grid of samples (3 x 3 at the
+// design's size, 2 x 2 on a canvas twice as fine or finer), which keeps the fine filaments from
+// flickering into harsh noise. `shade` takes design coordinates.
 void RenderRows(Canvas& canvas, const std::function<Rgb(double, double)>& shade) {
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const double k = canvas.scale();
+    const int n = k >= 2.0 ? 2 : 3;
     std::vector<std::thread> threads;
     for (unsigned w = 0; w < workers; ++w) {
         threads.emplace_back([&, w] {
             for (int y = int(w); y < canvas.height(); y += int(workers))
                 for (int x = 0; x < canvas.width(); ++x) {
                     Rgb sum;
-                    for (int sy = 0; sy < 3; ++sy)
-                        for (int sx = 0; sx < 3; ++sx)
-                            sum += shade(x + (sx + 0.5) / 3.0, y + (sy + 0.5) / 3.0);
-                    canvas.at(x, y) = sum * (1.0 / 9.0);
+                    for (int sy = 0; sy < n; ++sy)
+                        for (int sx = 0; sx < n; ++sx)
+                            sum += shade((x + (sx + 0.5) / n) / k, (y + (sy + 0.5) / n) / k);
+                    canvas.at(x, y) = sum * (1.0 / (n * n));
                 }
         });
     }
@@ -43,8 +46,8 @@ double Escape(std::complex<double> z, std::complex<double> c, int limit) {
 
 } // namespace
 
-Canvas PaintMandelbrot(std::uint64_t) {
-    Canvas canvas(PictureWidth, PictureHeight);
+Canvas PaintMandelbrot(std::uint64_t, double scale) {
+    Canvas canvas(PictureWidth, PictureHeight, scale);
     const Gradient palette{{0.0, hex(0x000764)},    {0.16, hex(0x206bcb)},   {0.42, hex(0xedffff)},
                            {0.6425, hex(0xffaa00)}, {0.8575, hex(0x300a02)}, {1.0, hex(0x000764)}};
     // A spiral in the valley between the main cardioid and its largest bulb.
@@ -63,8 +66,8 @@ Canvas PaintMandelbrot(std::uint64_t) {
     return canvas;
 }
 
-Canvas PaintJulia(std::uint64_t) {
-    Canvas canvas(PictureWidth, PictureHeight);
+Canvas PaintJulia(std::uint64_t, double scale) {
+    Canvas canvas(PictureWidth, PictureHeight, scale);
     const Gradient palette{{0.0, hex(0x06031c)},  {0.28, hex(0x3b1c70)}, {0.52, hex(0x2fa0b5)},
                            {0.72, hex(0xf4e6aa)}, {0.86, hex(0xe0703f)}, {1.0, hex(0x06031c)}};
     // A thin, glowing dendrite with calm space round it.

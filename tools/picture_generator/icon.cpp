@@ -6,6 +6,7 @@
 #include <QRadialGradient>
 #include <QTextStream>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -112,11 +113,13 @@ QString SvgPathData(const QPainterPath& path) {
 
 } // namespace
 
-QImage PaintIcon() {
-    QImage icon(256, 256, QImage::Format_ARGB32_Premultiplied);
+QImage PaintIcon(double scale) {
+    const int side = int(std::lround(256 * scale));
+    QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     p.setClipPath(TilePath());
     p.fillRect(QRectF(0, 0, 256, Horizon), Vertical(8, Horizon, SkyStops));
     QRadialGradient glow(SunCentre, 90);
@@ -145,7 +148,7 @@ QImage PaintIcon() {
     QLinearGradient gold(0, 40, 0, 150);
     gold.setColorAt(0.0, QColor(0xff, 0xfa, 0xee));
     gold.setColorAt(1.0, QColor(0xf0, 0xb0, 0x70));
-    DrawSoftText(icon, Initial(), gold, QColor(0, 0, 0, 170), 10, {0.0, 4.0});
+    DrawSoftText(icon, Initial(), gold, QColor(0, 0, 0, 170), 10, {0.0, 4.0}, scale);
     return icon;
 }
 

@@ -7,17 +7,17 @@
 #include <vector>
 
 void PaintSkyRamp(Canvas& canvas, int horizon, const Gradient& ramp) {
-    for (int y = 0; y < std::min(horizon, canvas.height()); ++y) {
-        const Rgb c = ramp.at(double(y) / double(horizon));
-        for (int x = 0; x < canvas.width(); ++x)
-            canvas.at(x, y) = c;
+    for (int py = 0; py < std::min(canvas.pixel(horizon), canvas.height()); ++py) {
+        const Rgb c = ramp.at(canvas.design(py) / double(horizon));
+        for (int px = 0; px < canvas.width(); ++px)
+            canvas.at(px, py) = c;
     }
 }
 
 void ScatterStars(Canvas& canvas, std::uint64_t seed, int count, int lowest) {
     Random random(seed);
     for (int i = 0; i < count; ++i) {
-        const double x = random.range(0.0, canvas.width());
+        const double x = random.range(0.0, canvas.designWidth());
         const double y = lowest * std::pow(random.uniform(), 1.3);
         const double fade = 1.0 - smoothstep(0.5 * lowest, double(lowest), y);
         const double brightness = std::pow(random.uniform(), 3.0) * fade;
@@ -30,32 +30,35 @@ void ScatterStars(Canvas& canvas, std::uint64_t seed, int count, int lowest) {
 void FillRidge(Canvas& canvas, const Noise& noise, double offset, double base, double height,
                double scale, Rgb colour, Rgb mist) {
     // Ridge detail stops at a few pixels: finer crests would only flicker.
-    const int octaves = std::clamp(int(std::log2(scale / 5.0)) + 1, 2, 6);
+    const double k = canvas.scale();
+    const int octaves = std::clamp(int(std::log2(scale * k / 5.0)) + 1, 2, 8);
     const int w = canvas.width();
     std::vector<double> top(size_t(w) + 2);
-    for (int x = -1; x <= w; ++x) {
-        const double u = x / scale + offset;
+    for (int px = -1; px <= w; ++px) {
+        const double u = canvas.design(px) / scale + offset;
         const double ridge = noise.ridged(u, offset * 0.37, octaves);
         const double swell = 0.5 + 0.5 * noise.at(u * 0.3, offset + 3.1);
-        top[size_t(x + 1)] = base - height * (0.25 + 0.75 * ridge * ridge) * (0.55 + 0.45 * swell);
+        top[size_t(px + 1)] = base - height * (0.25 + 0.75 * ridge * ridge) * (0.55 + 0.45 * swell);
     }
-    // The slope over a few pixels, so small kinks in the crest do not streak the faces.
+    // The slope over a few design pixels, so small kinks in the crest do not streak the faces.
+    const int reach = std::max(1, int(std::lround(4 * k)));
     auto slopeAt = [&](double x) {
-        const int i = std::clamp(int(x), 0, w - 1);
-        const int reach = 4;
+        const int i = std::clamp(int(canvas.toPixels(x)), 0, w - 1);
         const size_t left = size_t(std::max(i - reach, -1) + 1);
         const size_t right = size_t(std::min(i + reach, w) + 1);
-        return (top[right] - top[left]) / double(right - left);
+        return (top[right] - top[left]) / (double(right - left) / k);
     };
-    for (int x = 0; x < w; ++x) {
-        const double crest = top[size_t(x) + 1];
-        for (int y = std::max(0, int(crest) - 1); y < canvas.height(); ++y) {
+    for (int px = 0; px < w; ++px) {
+        const double x = canvas.design(px);
+        const double crest = top[size_t(px) + 1];
+        for (int py = std::max(0, int(canvas.toPixels(crest)) - 1); py < canvas.height(); ++py) {
+            const double y = canvas.design(py);
             const double below = y - crest;
             // Faces: the light side of each peak runs down and away from it.
             const double face = std::tanh(-slopeAt(x - below * 0.8) * 1.5);
             Rgb c = colour * (1.0 + 0.16 * face * (1.0 - smoothstep(0.0, height, below)));
             c = mix(c, mist, 0.8 * smoothstep(base - height * 0.8, base, y));
-            canvas.blend(x, y, c, clamp01(y + 1.0 - crest));
+            canvas.blend(px, py, c, canvas.past(y, crest));
             if (y > base + 2)
                 break;
         }
@@ -64,40 +67,48 @@ void FillRidge(Canvas& canvas, const Noise& noise, double offset, double base, d
 
 void ReflectInWater(Canvas& canvas, const Noise& noise, int horizon, Rgb water, double strength) {
     const Canvas above = canvas;
-    const int depthRange = canvas.height() - horizon;
-    for (int y = horizon; y < canvas.height(); ++y) {
-        const double d = y - horizon + 0.5;
+    const double depthRange = canvas.designHeight() - horizon;
+    for (int py = canvas.pixel(horizon); py < canvas.height(); ++py) {
+        const double d = canvas.design(py) - horizon + 0.5;
         const double near = d / depthRange;
         // Ripples grow towards the viewer; far off the water is a mirror.
         const double v = 900.0 / (d + 25.0);
-        for (int x = 0; x < canvas.width(); ++x) {
+        for (int px = 0; px < canvas.width(); ++px) {
+            const double x = canvas.design(px);
             const double wobble = noise.fbm(x / 70.0, v, 3, 0.0) * (0.5 + 10.0 * near);
             const double sy = horizon - d - wobble * 0.6;
             const Rgb mirrored = above.sample(x + wobble * 0.6, sy);
             const double keep = strength * (1.0 - 0.35 * near);
-            canvas.at(x, y) = mix(water, mirrored, keep);
+            canvas.at(px, py) = mix(water, mirrored, keep);
         }
     }
 }
 
 void DrawPine(Canvas& canvas, double cx, double baseY, double height, Rgb colour) {
+    const double k = canvas.scale();
     const double top = baseY - height;
     const double halfBase = height * 0.23;
-    for (int y = std::max(0, int(top)); y < std::min(canvas.height(), int(baseY) + 2); ++y) {
+    const int last = std::min(canvas.height(), int(canvas.toPixels(baseY)) + 2);
+    for (int py = std::max(0, int(canvas.toPixels(top))); py < last; ++py) {
+        const double y = canvas.design(py);
         const double t = clamp01((y + 0.5 - top) / height);
         const double tier = std::fmod(t * 6.0 + 0.3, 1.0);
         double half = halfBase * (0.08 + 0.92 * t) * (0.55 + 0.45 * tier);
         half = std::max(half, height * 0.02); // the trunk
-        const double vertical = clamp01(y + 1.0 - top);
-        for (int x = int(cx - half) - 1; x <= int(cx + half) + 1; ++x) {
-            const double coverage = clamp01(half - std::abs(x + 0.5 - cx) + 0.5) * vertical;
-            canvas.blend(x, y, colour, coverage);
+        const double vertical = canvas.past(y, top);
+        // Across the tree in pixels of the canvas, so its sides stay sharp.
+        const double pcx = cx * k;
+        const double phalf = half * k;
+        for (int px = int(pcx - phalf) - 1; px <= int(pcx + phalf) + 1; ++px) {
+            const double coverage = clamp01(phalf - std::abs(px + 0.5 - pcx) + 0.5) * vertical;
+            canvas.blend(px, py, colour, coverage);
         }
     }
 }
 
-Canvas PaintMountainLake(std::uint64_t seed) {
-    Canvas canvas(PictureWidth, PictureHeight);
+Canvas PaintMountainLake(std::uint64_t seed, double scale) {
+    Canvas canvas(PictureWidth, PictureHeight, scale);
+    const double k = canvas.scale();
     const Noise noise(seed);
     const int horizon = 318;
     const Gradient sky{{0.0, hex(0x161a3f)},  {0.32, hex(0x35306a)}, {0.58, hex(0x7c4a7f)},
@@ -106,14 +117,16 @@ Canvas PaintMountainLake(std::uint64_t seed) {
     ScatterStars(canvas, seed + 1, 120, 120);
 
     // Thin evening clouds, lit from below by the set sun.
-    for (int y = 30; y < 250; ++y) {
+    for (int py = canvas.pixel(30); py < canvas.pixel(250); ++py) {
+        const double y = canvas.design(py);
         const double band = smoothstep(30.0, 90.0, y) * (1.0 - smoothstep(190.0, 250.0, y));
-        for (int x = 0; x < canvas.width(); ++x) {
-            const double n = noise.fbm(x / 240.0 + 4.0, y / 26.0, 5, 1.0 / 240.0);
+        for (int px = 0; px < canvas.width(); ++px) {
+            const double x = canvas.design(px);
+            const double n = noise.fbm(x / 240.0 + 4.0, y / 26.0, 5, 1.0 / 240.0 / k);
             const double density = smoothstep(0.05, 0.75, n) * band;
             const double warm = smoothstep(60.0, 240.0, y);
             const Rgb lit = mix(hex(0x8a5a8e), hex(0xffb48c), warm);
-            canvas.blend(x, y, lit, density * 0.75);
+            canvas.blend(px, py, lit, density * 0.75);
         }
     }
     canvas.addGlow(410.0, horizon - 8.0, 140.0, hex(0xffa060) * 0.22);
@@ -125,22 +138,24 @@ Canvas PaintMountainLake(std::uint64_t seed) {
 
     ReflectInWater(canvas, noise, horizon, hex(0x1a1c3c), 0.8);
     // The glow of the sky along the water under the sun.
-    for (int y = horizon; y < canvas.height(); ++y) {
-        const double d = y - horizon + 0.5;
-        for (int x = 0; x < canvas.width(); ++x) {
+    for (int py = canvas.pixel(horizon); py < canvas.height(); ++py) {
+        const double d = canvas.design(py) - horizon + 0.5;
+        for (int px = 0; px < canvas.width(); ++px) {
+            const double x = canvas.design(px);
             const double spread = 14.0 + 0.5 * d;
             const double column = std::exp(-std::pow((x - 410.0) / spread, 2.0));
             const double shimmer = 0.5 + 0.5 * noise.fbm(x / 9.0, 700.0 / (d + 10.0), 2);
-            canvas.at(x, y) += hex(0xffc080) * (0.22 * column * shimmer * std::exp(-d / 110.0));
+            canvas.at(px, py) += hex(0xffc080) * (0.22 * column * shimmer * std::exp(-d / 110.0));
         }
     }
 
     // A dark near shore with a few pines on the left.
     Random random(seed + 2);
-    for (int x = 0; x < canvas.width(); ++x) {
+    for (int px = 0; px < canvas.width(); ++px) {
+        const double x = canvas.design(px);
         const double edge = 440.0 + 26.0 * noise.fbm(x / 160.0, 9.0, 3) + 0.1 * x;
-        for (int y = int(edge) - 1; y < canvas.height(); ++y)
-            canvas.blend(x, y, hex(0x0d0c1a), clamp01(y + 1.0 - edge));
+        for (int py = int(canvas.toPixels(edge)) - 1; py < canvas.height(); ++py)
+            canvas.blend(px, py, hex(0x0d0c1a), canvas.past(canvas.design(py), edge));
     }
     const double pines[][2] = {{28, 120}, {58, 92},  {84, 140}, {112, 84},
                                {138, 70}, {600, 64}, {622, 86}};
@@ -152,8 +167,9 @@ Canvas PaintMountainLake(std::uint64_t seed) {
     return canvas;
 }
 
-Canvas PaintSeascape(std::uint64_t seed) {
-    Canvas canvas(PictureWidth, PictureHeight);
+Canvas PaintSeascape(std::uint64_t seed, double scale) {
+    Canvas canvas(PictureWidth, PictureHeight, scale);
+    const double k = canvas.scale();
     const Noise noise(seed);
     const int horizon = 262;
     const double sunX = 300.0;
@@ -168,24 +184,27 @@ Canvas PaintSeascape(std::uint64_t seed) {
     canvas.addGlow(sunX, sunY, 36.0, hex(0xffd9a0) * 0.45);
     canvas.addDisc(sunX, sunY, 22.0, hex(0xfff0cf));
     // Long bands of cloud drifting across the sun.
-    for (int y = 40; y < horizon; ++y) {
-        for (int x = 0; x < canvas.width(); ++x) {
-            const double n = noise.fbm(x / 420.0, y / 14.0 + 50.0, 5, 1.0 / 420.0);
+    for (int py = canvas.pixel(40); py < canvas.pixel(horizon); ++py) {
+        const double y = canvas.design(py);
+        for (int px = 0; px < canvas.width(); ++px) {
+            const double x = canvas.design(px);
+            const double n = noise.fbm(x / 420.0, y / 14.0 + 50.0, 5, 1.0 / 420.0 / k);
             const double density = smoothstep(0.2, 0.8, n) * smoothstep(40.0, 110.0, y) *
                                    (1.0 - smoothstep(horizon - 50.0, horizon - 12.0, y));
             const double nearSun = std::exp(-std::pow(std::hypot(x - sunX, y - sunY) / 160.0, 2));
             const Rgb colour = mix(hex(0x4b3464), hex(0xff9f6e), 0.25 + 0.75 * nearSun);
-            canvas.blend(x, y, colour, density * 0.85);
+            canvas.blend(px, py, colour, density * 0.85);
         }
     }
 
     // The sea: perspective waves whose tilt picks the reflected sky.
     const Canvas sky2 = canvas;
-    for (int y = horizon; y < canvas.height(); ++y) {
-        const double d = y - horizon + 0.5;
+    for (int py = canvas.pixel(horizon); py < canvas.height(); ++py) {
+        const double d = canvas.design(py) - horizon + 0.5;
         const double z = 260.0 / d; // distance of this row's water
-        const double footprint = z / 320.0;
-        for (int x = 0; x < canvas.width(); ++x) {
+        const double footprint = z / 320.0 / k;
+        for (int px = 0; px < canvas.width(); ++px) {
+            const double x = canvas.design(px);
             const double wx = (x - 320.0) * z / 320.0;
             const double h0 = noise.fbm(wx * 0.9, z * 2.4, 5, footprint * 0.9);
             const double hx = noise.fbm(wx * 0.9 + 0.05, z * 2.4, 5, footprint * 0.9);
@@ -203,21 +222,22 @@ Canvas PaintSeascape(std::uint64_t seed) {
             const double column = std::exp(-std::pow((x - sunX) / (14.0 + 0.6 * d), 2.0));
             const double catchLight = smoothstep(0.1, 0.9, 0.5 + 0.6 * slopeZ - 0.2 * slopeX);
             const Rgb glitter = hex(0xffd49a) * (0.55 * column * catchLight * std::exp(-d / 160.0));
-            canvas.at(x, y) = mix(deep, reflected, fresnel) + glitter;
+            canvas.at(px, py) = mix(deep, reflected, fresnel) + glitter;
         }
     }
     return canvas;
 }
 
-Canvas PaintDunes(std::uint64_t seed) {
-    Canvas canvas(PictureWidth, PictureHeight);
+Canvas PaintDunes(std::uint64_t seed, double scale) {
+    Canvas canvas(PictureWidth, PictureHeight, scale);
+    const double k = canvas.scale();
     const Noise noise(seed);
     const int horizon = 236;
     const double sunX = 120.0;
     const double sunY = 172.0;
     const Gradient sky{
         {0.0, hex(0x2f5f9c)}, {0.40, hex(0x7ea8cc)}, {0.78, hex(0xe6cfae)}, {1.0, hex(0xf4d2a0)}};
-    PaintSkyRamp(canvas, canvas.height(), sky);
+    PaintSkyRamp(canvas, PictureHeight, sky);
     canvas.addDisc(sunX, sunY, 11.5, hex(0xfff6e4));
     canvas.addGlow(sunX, sunY, 150.0, hex(0xffc890) * 0.22);
     canvas.addGlow(sunX, sunY, 22.0, hex(0xfff0d0) * 0.55);
@@ -238,20 +258,22 @@ Canvas PaintDunes(std::uint64_t seed) {
     for (const Layer& layer : layers) {
         const double off = 13.0 * (index + 1);
         std::vector<double> crest(size_t(w) + 2);
-        for (int x = -1; x <= w; ++x) {
-            const double n = noise.fbm(x / layer.scale + off, off, 3);
+        for (int px = -1; px <= w; ++px) {
+            const double n = noise.fbm(canvas.design(px) / layer.scale + off, off, 3);
             const double sharp = 1.0 - std::abs(n);
-            crest[size_t(x + 1)] = layer.base - layer.height * sharp * sharp;
+            crest[size_t(px + 1)] = layer.base - layer.height * sharp * sharp;
         }
         // Light by the slope of the crest: faces rising to the right look back at the low sun.
         auto lightAt = [&](double x) {
-            const int i = std::clamp(int(x), 0, w - 1);
-            const double slope = (crest[size_t(i) + 2] - crest[size_t(i)]) * 0.5;
+            const int i = std::clamp(int(canvas.toPixels(x)), 0, w - 1);
+            const double slope = (crest[size_t(i) + 2] - crest[size_t(i)]) * 0.5 * k;
             return smoothstep(-0.12, 0.30, -slope);
         };
-        for (int x = 0; x < w; ++x) {
-            const double top = crest[size_t(x) + 1];
-            for (int y = std::max(0, int(top) - 1); y < canvas.height(); ++y) {
+        for (int px = 0; px < w; ++px) {
+            const double x = canvas.design(px);
+            const double top = crest[size_t(px) + 1];
+            for (int py = std::max(0, int(canvas.toPixels(top)) - 1); py < canvas.height(); ++py) {
+                const double y = canvas.design(py);
                 const double below = y - top;
                 // The shadow of a crest falls down its slip face at a slant.
                 const double light = lightAt(x - below * 0.9);
@@ -264,7 +286,7 @@ Canvas PaintDunes(std::uint64_t seed) {
                 }
                 Rgb c = mix(layer.shade, layer.lit, clamp01(lit));
                 c = mix(c, hex(0xf0d6b4), 0.32 * std::exp(-index * 0.8)); // haze far off
-                canvas.blend(x, y, c, clamp01(y + 1.0 - top));
+                canvas.blend(px, py, c, canvas.past(y, top));
             }
         }
         ++index;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 QFont SansFont(int pixelSize, QFont::Weight weight, bool italic, double letterSpacing) {
@@ -80,26 +81,28 @@ void BoxBlur(QImage& image, int radius) {
 }
 
 void DrawSoftText(QImage& target, const QPainterPath& path, const QBrush& fill, QColor halo,
-                  int blur, QPointF offset) {
+                  int blur, QPointF offset, double scale) {
     if (halo.alpha() > 0 && blur > 0) {
         QImage haloImage(target.size(), QImage::Format_ARGB32_Premultiplied);
         haloImage.fill(Qt::transparent);
         {
             QPainter p(&haloImage);
             p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
             p.translate(offset);
             p.fillPath(path, halo);
         }
-        BoxBlur(haloImage, std::max(1, blur / 2));
+        BoxBlur(haloImage, std::max(1, int(std::lround(blur / 2 * scale))));
         QPainter p(&target);
         p.drawImage(0, 0, haloImage);
     }
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     p.fillPath(path, fill);
 }
 
-void DrawFadingRule(QImage& target, const QRectF& line, QColor colour) {
+void DrawFadingRule(QImage& target, const QRectF& line, QColor colour, double scale) {
     QLinearGradient fade(line.left(), 0, line.right(), 0);
     QColor clear = colour;
     clear.setAlpha(0);
@@ -108,5 +111,6 @@ void DrawFadingRule(QImage& target, const QRectF& line, QColor colour) {
     fade.setColorAt(1.0, clear);
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     p.fillRect(line, fade);
 }

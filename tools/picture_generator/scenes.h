@@ -5,27 +5,29 @@
 
 #include <cstdint>
 
-// Every full picture is 640 x 480, the size the show lays its pictures out for.
+// Every full picture is laid out for 640 x 480, the size the show lays its pictures out for,
+// and drawn at `scale` pixels per design pixel.
 inline constexpr int PictureWidth = 640;
 inline constexpr int PictureHeight = 480;
 
 // Landscapes (landscapes.cpp).
-Canvas PaintMountainLake(std::uint64_t seed);
-Canvas PaintSeascape(std::uint64_t seed);
-Canvas PaintDunes(std::uint64_t seed);
+Canvas PaintMountainLake(std::uint64_t seed, double scale);
+Canvas PaintSeascape(std::uint64_t seed, double scale);
+Canvas PaintDunes(std::uint64_t seed, double scale);
 
 // Skies and light (skies.cpp).
-Canvas PaintCloudSky(std::uint64_t seed);
-Canvas PaintAurora(std::uint64_t seed);
-Canvas PaintNebula(std::uint64_t seed);
-Canvas PaintLightRibbons(std::uint64_t seed);
+Canvas PaintCloudSky(std::uint64_t seed, double scale);
+Canvas PaintAurora(std::uint64_t seed, double scale);
+Canvas PaintNebula(std::uint64_t seed, double scale);
+Canvas PaintLightRibbons(std::uint64_t seed, double scale);
 
 // Fractals (fractals.cpp).
-Canvas PaintMandelbrot(std::uint64_t seed);
-Canvas PaintJulia(std::uint64_t seed);
+Canvas PaintMandelbrot(std::uint64_t seed, double scale);
+Canvas PaintJulia(std::uint64_t seed, double scale);
 
 // Building blocks shared by several scenes.
-// A vertical sky ramp from top to `horizon` (rows below the horizon are left alone).
+// A vertical sky ramp from top to `horizon` (rows below the horizon are left alone). Lengths
+// and places here are in design pixels.
 void PaintSkyRamp(Canvas& canvas, int horizon, const Gradient& ramp);
 // Scatters soft stars over the rows above `lowest`, thinning out towards it.
 void ScatterStars(Canvas& canvas, std::uint64_t seed, int count, int lowest);

@@ -9,7 +9,12 @@
 #   6. in the lock, the show's death (SIGKILL, SIGSEGV) during a wait -> the prompt shown by
 #      the new show after a key (Shift pressed every 20 ms from the death on), ROUNDS times but
 #      at most 4 (a fifth death within a minute leaves the lock black for good)
+#   7. on a 3840 x 2160 screen (the stage fitted to 2880 x 2160), for a few effects with more
+#      passes than the display has frames: the interval between painted passes (median, 95th
+#      percentile, worst), the time a pass spends drawing the effect and painting, how long
+#      the title's and the pictures' transitions take, and the most memory resident
 # Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER] [ROUNDS]   (default: build/app, 5)
+#        FOURK_EFFECTS="22 82" FOURK_SECONDS=30 tools/show_perf/measure.sh   (part 7's choice)
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
 
@@ -19,8 +24,9 @@ ROUNDS=${2:-5}
 WORK=$(mktemp -d /tmp/pelorix-perf.XXXXXX)
 APP=$WORK/app
 cp -a "$APP_SRC" "$APP"
-# A long display time, so that the wait after step 1 outlasts the measurement.
-settings() { # settings PWDENABLED [RECORD]
+# settings PWDENABLED [RECORD [TMRSPEED EFFECT GRAIN]]: a long display time by default, so that
+# the wait after step 1 outlasts the measurement.
+settings() {
 cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
 ImageDir=
@@ -28,10 +34,11 @@ PlayLength=${2:-}
 PwdEnabled=$1
 PwdMessage1=
 PwdMessage2=
-TmrSpeed=15
-EffectNum=22
+TmrSpeed=${3:-15}
+EffectNum=${4:-22}
 EffSpeed=10
-EffGrain=10
+EffGrain=${5:-10}
+FitScreen=True
 INI
 }
 settings False
@@ -46,16 +53,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
-    >/dev/null 2>&1 &
-XVFB=$!
-for _ in $(seq 100); do
-    n=$(head -n1 "$WORK/display" 2>/dev/null || true)
-    if [ -n "$n" ]; then export DISPLAY=:$n; xdpyinfo >/dev/null 2>&1 && break; fi
-    sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "could not start Xvfb" >&2; exit 2; }
+# start_xvfb GEOMETRY: a server of our own; it picks a free display itself (-displayfd).
+start_xvfb() {
+    [ -n "${XVFB:-}" ] && { kill "$XVFB" 2>/dev/null || true; wait "$XVFB" 2>/dev/null || true; }
+    : >"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
+    XVFB=$!
+    local n
+    for _ in $(seq 100); do
+        n=$(head -n1 "$WORK/display" 2>/dev/null || true)
+        if [ -n "$n" ]; then
+            export DISPLAY=:$n
+            xdpyinfo >/dev/null 2>&1 && return 0
+        fi
+        sleep 0.1
+    done
+    echo "could not start Xvfb" >&2
+    exit 2
+}
 
 now_ms() { date +%s%3N; }
 moment() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | head -n1; }
@@ -93,6 +108,7 @@ ticks() {
     echo "$sum"
 }
 
+start_xvfb 1024x768x24
 START=$(now_ms)
 start_show
 wait_for "first transition frame" 10
@@ -170,3 +186,60 @@ echo "in the lock, the show's death (SIGKILL/SIGSEGV) to its prompt: $(stats <"$
 kill "$PID"
 wait "$PID" 2>/dev/null || true
 PID=
+
+# 7. The show at 4K. Grain 2: every transition has more passes than frames, so each painted
+# frame is a new pass and the intervals show the display's pace, not the effect's.
+start_xvfb 3840x2160x24
+for effect in ${FOURK_EFFECTS:-22 82 113}; do
+    settings False "" 2 "$effect" 2
+    : >"$WORK/log"
+    start_show
+    peak=0
+    end=$(($(now_ms) + ${FOURK_SECONDS:-25} * 1000))
+    while [ "$(now_ms)" -lt "$end" ]; do
+        rss=$(awk '/^VmRSS/ {print $2}' "/proc/$PID/status" 2>/dev/null || echo 0)
+        [ "${rss:-0}" -gt "$peak" ] && peak=$rss
+        sleep 0.05
+    done
+    hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$PID/status")
+    kill "$PID"
+    wait "$PID" 2>/dev/null || true
+    PID=
+    echo "3840x2160, effect $effect, grain 2, length 1 s:"
+    python3 - "$WORK/log" "$peak" "$hwm" <<'PY'
+import re, statistics, sys
+intervals, transitions = [], []
+line_re = re.compile(r"transition (\d) passes (\d+) frames (\d+) took ([\d.]+) ms "
+                     r"work ([\d.]+) ms effect ([\d.]+) ms intervals ([\d.,]*)")
+for line in open(sys.argv[1]):
+    m = line_re.search(line)
+    if not m:
+        continue
+    image, passes, frames = int(m[1]), int(m[2]), int(m[3])
+    took, work, effect = float(m[4]), float(m[5]), float(m[6])
+    values = [float(v) for v in m[7].split(",") if v]
+    transitions.append((image, passes, frames, took, work, effect))
+    # The first interval runs from the transition's start, not from a pass.
+    intervals += values[1:]
+if not intervals:
+    sys.exit("  no transitions traced")
+intervals.sort()
+def at(p):
+    return intervals[min(len(intervals) - 1, int(p * len(intervals)))]
+print(f"  pass interval over {len(intervals)} passes: median {at(0.5):.2f} ms, "
+      f"95th percentile {at(0.95):.2f} ms, worst {intervals[-1]:.2f} ms")
+many = [t for t in transitions if t[2] > 1]
+print(f"  per pass: effect {statistics.median(t[5] for t in many):.2f} ms, painting "
+      f"{statistics.median(t[4] - t[5] for t in many):.2f} ms (medians over "
+      f"{len(many)} transitions; worst means {max(t[5] for t in many):.2f} and "
+      f"{max(t[4] - t[5] for t in many):.2f} ms)")
+names = {1: "title", 2: "caption strip", 3: "picture", 4: "picture"}
+seen = {}
+for image, passes, frames, took, work, effect in transitions:
+    seen.setdefault(names[image], []).append(took)
+print("  transitions (ms): " + "; ".join(
+    f"{name} {min(v):.0f} to {max(v):.0f}" for name, v in seen.items()))
+print(f"  resident memory: most {int(sys.argv[2]) / 1024:.1f} MB sampled, "
+      f"{int(sys.argv[3]) / 1024:.1f} MB high-water mark")
+PY
+done
