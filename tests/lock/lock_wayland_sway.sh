@@ -16,10 +16,19 @@ show_ini True "$(show_record 'Sesame 42')" 2
 chmod 600 "$APP/PELORIX.ini"
 [ -n "${AS_USER[*]}" ] && chown "$WL_USER:" "$APP/PELORIX.ini"
 MARKER=$SESSION/marker
+# A wide output: the stage, fitted to it, leaves black on both sides.
+OUTPUT_W=1280
+OUTPUT_H=720
 wl_start_sway "bindsym F9 exec touch $MARKER
 bindsym Mod4+1 workspace 1
 bindsym Mod4+2 workspace 2
-bindsym Mod4+Return exec $WL_CLIENT $SESSION/spawned.log --title=spawned"
+bindsym Mod4+Return exec $WL_CLIENT $SESSION/spawned.log --title=spawned" ${OUTPUT_W}x$OUTPUT_H
+# The prompt sits in the middle of the output at its own size: the middle of its red message
+# panel 44 pixels above the output's middle, its Cancel button 74 right of and 69 below it.
+PROMPT_X=$((OUTPUT_W / 2))
+PROMPT_Y=$((OUTPUT_H / 2 - 44))
+CANCEL_X=$((OUTPUT_W / 2 + 74))
+CANCEL_Y=$((OUTPUT_H / 2 + 69))
 
 focused_workspace() {
     wl_user swaymsg -r -t get_workspaces |
@@ -31,6 +40,7 @@ windows() { wl_user swaymsg -r -t get_tree | grep -c '"app_id": "' || true; }
 has_window() { [ "$(wl_user swaymsg -r -t get_tree | grep -c "\"app_id\": \"$1\"")" -gt 0 ]; }
 no_window() { ! has_window "$1"; }
 key() { wl_user wtype "$@"; }
+size_of() { identify -format '%wx%h' "$1"; }
 
 # The seat has no keyboard of its own (WLR_LIBINPUT_NO_DEVICES): one virtual keyboard that
 # types nothing stays for the whole test, so that each wtype's keys come while the clients
@@ -54,7 +64,7 @@ for _ in $(seq 20); do
     sleep 0.2
 done
 e2e_assert "the logger gets keys while nothing is locked" grep -q '^key ' "$LOGGER_LOG"
-pointer() { wl_user "$WL_POINTER" 1024x768 "$@"; }
+pointer() { wl_user "$WL_POINTER" ${OUTPUT_W}x$OUTPUT_H "$@"; }
 pointer move 500 300 click left
 wl_wait_line "$LOGGER_LOG" '^click ' 5 || true
 e2e_assert "and clicks" grep -q '^click ' "$LOGGER_LOG"
@@ -84,13 +94,36 @@ show_wait_moment "first transition frame" 20 || e2e_fail "the show did not start
 e2e_assert "the show runs inside the lock" grep -q "^pelorix: lock child shows 'Pelorix ScreenSaver'" "$WORK/pelorix.log"
 LOGGER_BASE=$(wl_count "$LOGGER_LOG" '^key ')
 POINTER_BASE=$(wl_count "$LOGGER_LOG" '^(click|motion)')
-shown_show() {
-    wl_shot "$1" && [ "$(wl_pixels "$1" '#ff00ff')" = 0 ] &&
-        wl_pixel_is "$1" 5 5 'black|srgb\(0,0,0\)' &&
-        [ "$(convert "$1" -crop 640x480+192+144 -colorspace Gray -format '%[fx:mean>0.05]' info:)" = 1 ]
+# fitted_stage WIDTH HEIGHT: where the 640 x 480 stage plays on an output of that size, scaled
+# as one piece to the largest size that fits and centred: "W H X Y", then the pixels a design
+# pixel takes (the caption strip reaches one design pixel past the title's right edge).
+fitted_stage() {
+    awk -v W="$1" -v H="$2" 'BEGIN { s = W / 640; if (H / 480 < s) s = H / 480
+        w = int(640 * s + 0.5); h = int(480 * s + 0.5); if (w > W) w = W; if (h > H) h = H
+        print w, h, int((W - w) / 2), int((H - h) / 2), int(s + 0.999) }'
 }
-for _ in $(seq 50); do shown_show "$WORK/show.png" && break; sleep 0.2; done
-e2e_assert "grim sees the show on the output, black around it, no other window" shown_show "$WORK/show.png"
+# shown_show SHOT: the output shows the stage, lit, at its fitted place and size, with nothing
+# but black around it and no other client's window.
+shown_show() {
+    local size w h x y px lit
+    wl_shot "$1" && [ "$(wl_pixels "$1" '#ff00ff')" = 0 ] || return 1
+    size=$(size_of "$1")
+    read -r w h x y px < <(fitted_stage "${size%x*}" "${size#*x}")
+    # The bounding box of everything not black (a black border first, so that the trim takes
+    # black away even where the stage reaches the edge).
+    lit=$(convert "$1" -bordercolor black -border 1 -fuzz 2% -trim -format '%w %h %X %Y' info:)
+    read -r SHOWN_W SHOWN_H SHOWN_X SHOWN_Y <<<"$lit"
+    SHOWN_X=$((SHOWN_X - 1)) SHOWN_Y=$((SHOWN_Y - 1))
+    SHOWN_FITTED="${w}x$h+$x+$y"
+    [ "$SHOWN_W" -ge "$w" ] && [ "$SHOWN_W" -le $((w + px)) ] && [ "$SHOWN_H" = "$h" ] &&
+        [ "$SHOWN_X" = "$x" ] && [ "$SHOWN_Y" = "$y" ] &&
+        [ "$(convert "$1" -crop "${w}x$h+$x+$y" -colorspace Gray -format '%[fx:mean>0.05]' info:)" = 1 ]
+}
+# (A shot between pictures shows less of the stage: the last of the shots decides.)
+SHOWN=no SHOWN_FITTED=? SHOWN_W=? SHOWN_H=? SHOWN_X=? SHOWN_Y=?
+for _ in $(seq 50); do shown_show "$WORK/show.png" && SHOWN=yes && break; sleep 0.2; done
+e2e_assert "grim sees the show on the output at $SHOWN_FITTED (lit ${SHOWN_W}x$SHOWN_H+$SHOWN_X+$SHOWN_Y), black around it, no other window" \
+    test $SHOWN = yes
 
 # Keys the compositor would act on: the first ends the show and brings the prompt, none
 # reaches a binding or the logger.
@@ -101,7 +134,7 @@ key -M logo 2 -m logo
 show_wait_prompt_wl() {
     lock_wait_up Password "${1:-10}" || return 1
     for _ in $(seq 50); do
-        wl_shot "$WORK/prompt.png" && wl_pixel_is "$WORK/prompt.png" 512 340 'red|255,0,0' && return 0
+        wl_shot "$WORK/prompt.png" && wl_pixel_is "$WORK/prompt.png" $PROMPT_X $PROMPT_Y 'red|255,0,0' && return 0
         sleep 0.1
     done
     echo "e2e: the prompt is not on the output" >&2
@@ -125,7 +158,7 @@ e2e_assert "the compositor has the intruder's window" has_window intruder
 sleep 0.5
 wl_shot "$WORK/intruder.png"
 e2e_assert "the intruder's window is not on the output" test "$(wl_pixels "$WORK/intruder.png" '#00ff00')" = 0
-e2e_assert "the prompt is still on the output" wl_pixel_is "$WORK/intruder.png" 512 340 'red|255,0,0'
+e2e_assert "the prompt is still on the output" wl_pixel_is "$WORK/intruder.png" $PROMPT_X $PROMPT_Y 'red|255,0,0'
 key -k F12
 sleep 0.3
 e2e_assert "the intruder gets neither focus nor keys" bash -c "! grep -q '^\(focus\|key\)' '$SESSION/intruder.log'"
@@ -134,7 +167,7 @@ e2e_assert "the intruder gets neither focus nor keys" bash -c "! grep -q '^\(foc
 # movement then ends the show again (the first is tolerated); the logger gets none of it.
 PROMPTS=$(lock_shown Password)
 HIDDEN=$(lock_hidden Password)
-pointer move 586 453 click left
+pointer move $CANCEL_X $CANCEL_Y click left
 for _ in $(seq 50); do [ "$(lock_hidden Password)" -gt "$HIDDEN" ] && break; sleep 0.1; done
 e2e_assert "a click on the prompt's Cancel closes it" test "$(lock_hidden Password)" -gt "$HIDDEN"
 pointer move 300 300 move 700 500 move 200 600
@@ -148,7 +181,6 @@ e2e_assert "nor did the intruder" test "$(wl_count "$SESSION/intruder.log" '^(cl
 # Outputs that come, change and go while it is locked.
 shot_of() { wl_user grim -o "$1" - >"$2.tmp" && mv "$2.tmp" "$2"; }
 all_black() { [ "$(convert "$1" -format '%[fx:maxima]' info:)" = 0 ]; }
-size_of() { identify -format '%wx%h' "$1"; }
 has_output() { [ "$(wl_user swaymsg -r -t get_outputs | grep -c "\"name\": \"$1\"")" -gt 0 ]; }
 wl_user swaymsg create_output >/dev/null
 for _ in $(seq 50); do has_output HEADLESS-2 && break; sleep 0.1; done
@@ -168,8 +200,8 @@ followed() { shot_of HEADLESS-1 "$WORK/resized.png" && [ "$(size_of "$WORK/resiz
     [ "$(wl_pixels "$WORK/resized.png" '#00ff00')" = 0 ]; }
 for _ in $(seq 100); do followed && break; sleep 0.1; done
 e2e_assert "the show follows its output's new size, no window of the desktop shows" followed
-wl_user swaymsg output HEADLESS-1 resolution 1024x768 >/dev/null
-back() { shot_of HEADLESS-1 "$WORK/back.png" && [ "$(size_of "$WORK/back.png")" = 1024x768 ] &&
+wl_user swaymsg output HEADLESS-1 resolution ${OUTPUT_W}x$OUTPUT_H >/dev/null
+back() { shot_of HEADLESS-1 "$WORK/back.png" && [ "$(size_of "$WORK/back.png")" = ${OUTPUT_W}x$OUTPUT_H ] &&
     ! all_black "$WORK/back.png"; }
 for _ in $(seq 100); do back && break; sleep 0.1; done
 e2e_assert "and back" back

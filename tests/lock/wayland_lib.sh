@@ -109,13 +109,13 @@ wl_wait_socket() {
     return 1
 }
 
-# wl_start_sway CONFIG: a headless sway with one 1024x768 output and no Xwayland (so no X
-# display number to share with the X servers of the tests beside it).
+# wl_start_sway CONFIG [SIZE]: a headless sway with one output of SIZE (1024x768 unless told)
+# and no Xwayland (so no X display number to share with the X servers of the tests beside it).
 wl_start_sway() {
     command -v sway >/dev/null || e2e_fail "sway is not installed (scripts/install-deps.sh)"
     cat >"$SESSION/config" <<CONF
 xwayland disable
-output HEADLESS-1 resolution 1024x768
+output HEADLESS-1 resolution ${2:-1024x768}
 default_border none
 $1
 CONF
