@@ -564,10 +564,11 @@ int main(int argc, char** argv) {
         wl_client_add_destroy_listener(static_cast<wl_client*>(data), destroyed);
     };
     wl_display_add_client_created_listener(display, &clientCreated);
-    wl_event_loop_add_fd(wl_display_get_event_loop(display), STDIN_FILENO, WL_EVENT_READABLE,
-                         OnInput, nullptr);
+    wl_event_source* input = wl_event_loop_add_fd(wl_display_get_event_loop(display), STDIN_FILENO,
+                                                  WL_EVENT_READABLE, OnInput, nullptr);
     Say("ready");
     wl_display_run(display);
+    wl_event_source_remove(input);
     wl_display_destroy_clients(display);
     wl_display_destroy(display);
     xkb_keymap_unref(keymap);

@@ -45,6 +45,17 @@ wl_init() {
         chown -R "$WL_USER:" "$SESSION" "$APP"
         AS_USER=(setpriv --reuid="$WL_USER" --regid="$WL_USER" --clear-groups)
     fi
+    # Under the sanitizers (tools/sanitize/run.sh) the programs write their reports into a
+    # folder that the session's user may not write to: they write them into the session's
+    # folder instead, and at the end the reports go where the run looks for them.
+    WL_REPORTS=
+    if [ -n "${AS_USER[*]}" ] && [[ "${ASAN_OPTIONS:-}" =~ (^|:)log_path=([^:]*) ]]; then
+        WL_REPORTS=${BASH_REMATCH[2]}
+        mkdir -p "$SESSION/sanitizer"
+        chown "$WL_USER:" "$SESSION/sanitizer"
+        ASAN_OPTIONS=${ASAN_OPTIONS/log_path=$WL_REPORTS/log_path=$SESSION/sanitizer/${WL_REPORTS##*/}}
+        export ASAN_OPTIONS
+    fi
     export HOME=$SESSION
     export XDG_RUNTIME_DIR=$SESSION/run
     unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
@@ -73,6 +84,9 @@ wl_cleanup() {
     done
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
+    if [ -n "${WL_REPORTS:-}" ] && [ -n "$(ls -A "$SESSION/sanitizer" 2>/dev/null)" ]; then
+        cp "$SESSION"/sanitizer/* "${WL_REPORTS%/*}/" || true
+    fi
     if [ -n "${WORK:-}" ] && { [ -n "${E2E_KEEP:-}" ] || { [ $rc -ne 0 ] && [ $rc -ne $WL_SKIP ]; }; }; then
         echo "e2e: work folder kept at $WORK (status $rc)" >&2
     elif [ -n "${WORK:-}" ]; then
