@@ -239,21 +239,33 @@ void WaylandBackend::WatchOutputPosition(Output& output) {
 }
 
 void WaylandBackend::OnGlobalRemove(std::uint32_t name) {
-    for (auto it = outputs_.begin(); it != outputs_.end(); ++it) {
-        if ((*it)->name != name)
+    for (auto& output : outputs_) {
+        if (output->name != name)
             continue;
-        DropCover(**it);
-        if ((*it)->xdgOutput)
-            zxdg_output_v1_destroy((*it)->xdgOutput);
-        if (wl_output_get_version((*it)->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-            wl_output_release((*it)->output);
-        else
-            wl_output_destroy((*it)->output);
-        outputs_.erase(it);
+        // Not destroyed here: events read in the same batch may still name its cover's
+        // surface or the output itself (a keyboard's or pointer's leave, a surface's leave),
+        // and libwayland never frees an object destroyed between the reading of such an
+        // event and its dispatch. AfterEvents lets it go once the batch is handled.
+        output->removed = true;
         return;
     }
     std::erase_if(seats_,
                   [&](const std::unique_ptr<WaylandSeat>& seat) { return seat->Name() == name; });
+}
+
+void WaylandBackend::DropRemovedOutputs() {
+    std::erase_if(outputs_, [&](const std::unique_ptr<Output>& output) {
+        if (!output->removed)
+            return false;
+        DropCover(*output);
+        if (output->xdgOutput)
+            zxdg_output_v1_destroy(output->xdgOutput);
+        if (wl_output_get_version(output->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(output->output);
+        else
+            wl_output_destroy(output->output);
+        return true;
+    });
 }
 
 void WaylandBackend::DropCover(Output& output) {
@@ -326,7 +338,7 @@ void WaylandBackend::CoverOutputs() {
     if (kind_ == WaylandLock::SessionLock && (!lock_ || lockFinished_))
         return;
     for (auto& output : outputs_) {
-        if (!output->done || output->cover || output->coverClosed)
+        if (!output->done || output->removed || output->cover || output->coverClosed)
             continue;
         auto cover =
             std::make_unique<WaylandCover>(compositor_, compositorVersion_, shm_, output->scale);
@@ -340,6 +352,7 @@ void WaylandBackend::CoverOutputs() {
 void WaylandBackend::AfterEvents() {
     if (!display_)
         return;
+    DropRemovedOutputs();
     EndRefusedLock();
     for (auto& output : outputs_)
         if (output->cover && output->cover->Closed()) {
@@ -467,7 +480,7 @@ bool WaylandBackend::Grabbed() const {
     if (!held)
         return false;
     for (const auto& output : outputs_)
-        if (output->done && !(output->cover && output->cover->Up()))
+        if (output->done && !output->removed && !(output->cover && output->cover->Up()))
             return false;
     return true;
 }
@@ -494,7 +507,7 @@ void WaylandBackend::ShowNotice(bool shown) {
 
 WaylandBackend::Output* WaylandBackend::ShowOutput() const {
     for (const auto& output : outputs_)
-        if (output->done)
+        if (output->done && !output->removed)
             return output.get();
     return nullptr;
 }

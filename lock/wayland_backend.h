@@ -80,6 +80,8 @@ class WaylandBackend final : public Backend, private SeatListener {
         std::unique_ptr<WaylandCover> cover;
         // The compositor closed its cover; a new one waits for the next RetryGrab.
         bool coverClosed = false;
+        // Its global is gone; it is let go once the events read with that news are handled.
+        bool removed = false;
     };
 
     WaylandBackend();
@@ -90,6 +92,8 @@ class WaylandBackend final : public Backend, private SeatListener {
     void AddOutput(std::uint32_t name, std::uint32_t version);
     void WatchOutputPosition(Output& output);
     void DropCover(Output& output);
+    // Lets go of the outputs whose globals went.
+    void DropRemovedOutputs();
     // Asks for what is not held: the lock, and a cover on every output that has none.
     void Acquire();
     // Ends a session lock the compositor refused or ended, so that a new one can be asked.
