@@ -164,6 +164,35 @@ const struct ext_session_lock_surface_v1_interface lockSurfaceImpl = {
         },
 };
 
+// The output went: the focus leaves its surface (right after the output's global, as a
+// compositor tells it) for a lock surface on an output that stays.
+void MoveFocusFrom(int outputId) {
+    auto* focused = entered ? static_cast<Surface*>(wl_resource_get_user_data(entered)) : nullptr;
+    if (!focused || !focused->lockSurface || focused->lockSurface->outputId != outputId)
+        return;
+    if (keyboard)
+        wl_keyboard_send_leave(keyboard, serial++, entered);
+    if (pointer)
+        wl_pointer_send_leave(pointer, serial++, entered);
+    entered = nullptr;
+    if (!current)
+        return;
+    for (LockSurface* ls : current->surfaces) {
+        if (ls->outputId == outputId || !ls->surface || !ls->surface->attached)
+            continue;
+        entered = ls->surface->resource;
+        wl_array keys;
+        wl_array_init(&keys);
+        if (keyboard)
+            wl_keyboard_send_enter(keyboard, serial++, entered, &keys);
+        if (pointer)
+            wl_pointer_send_enter(pointer, serial++, entered, wl_fixed_from_int(10),
+                                  wl_fixed_from_int(10));
+        wl_array_release(&keys);
+        return;
+    }
+}
+
 void DestroyLockSurface(wl_resource* r) {
     auto* ls = static_cast<LockSurface*>(wl_resource_get_user_data(r));
     Say("lock-surface-gone " + std::to_string(ls->outputId));
@@ -450,6 +479,7 @@ void Command(const std::string& line) {
                 for (wl_resource* r : (*it)->resources)
                     wl_resource_set_user_data(r, nullptr);
                 outputs.erase(it);
+                MoveFocusFrom(id);
                 break;
             }
     } else if (word == "scale") {
