@@ -102,7 +102,7 @@ std::optional<int> Guard::Step(int maxWaitMs) {
     [[maybe_unused]] const ssize_t n = ::read(timerFd_, &expirations, sizeof expirations);
     ReadSignals(now);
     if (state_ != State::Done && pollChild && child_ && childSocketOpen_) {
-        FlushOutbox();
+        FlushOutbox(now);
         ReadChild(now, false);
     }
     if (state_ != State::Done)
@@ -260,6 +260,9 @@ void Guard::ChildGone(TimePoint now, std::string why) {
     frame_.reset();
     frameDoneOwed_ = false;
     if (deaths_.RecordDeath(now)) {
+        // Said once per death, so a user (or a test) can tell why the show began again.
+        std::fprintf(stderr, "pelorix-lock: the show's program ended (%s); starting it again\n",
+                     why.c_str());
         StartChild(now);
         return;
     }
@@ -300,13 +303,19 @@ void Guard::ToChild(const GuardMessage& message, int passFd) {
     outbox_.push_back(std::move(out));
 }
 
-void Guard::FlushOutbox() {
+void Guard::FlushOutbox(TimePoint now) {
+    bool took = false;
     while (!outbox_.empty() && child_ && childSocketOpen_) {
         Outgoing& out = outbox_.front();
         if (Send(child_->Socket(), out.message, out.fd.get()) == SendResult::WouldBlock)
-            return;
+            break;
         outbox_.pop_front();
+        took = true;
     }
+    // A child working through a flood of held-back keys is busy, not hung, though the pings
+    // queued behind those keys reach it late.
+    if (took && watch_)
+        watch_->OnChildTookQueued(now);
 }
 
 void Guard::OnInput(const GuardMessage& input) {

@@ -46,7 +46,7 @@ class Guard : private BackendListener {
     void UpdateGrab(TimePoint now);
     // Sends to the child, keeping in order what its full socket cannot take now.
     void ToChild(const GuardMessage& message, int passFd = -1);
-    void FlushOutbox();
+    void FlushOutbox(TimePoint now);
     void StartChild(TimePoint now);
     void ChildGone(TimePoint now, std::string why);
     // `all`: to the end, for a child that has ended.

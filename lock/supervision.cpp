@@ -41,7 +41,7 @@ ChildWatch::Verdict ChildWatch::OnMessage(const ChildMessage& message, TimePoint
         if (pong->seq > lastAnswered_ && pong->seq <= lastSent_ &&
             lastSent_ - pong->seq < Remembered) {
             lastAnswered_ = pong->seq;
-            lifeSign_ = sentAt_[pong->seq % Remembered];
+            lifeSign_ = std::max(lifeSign_, sentAt_[pong->seq % Remembered]);
             answered_ = true;
         }
         return Verdict::Ignore;
@@ -51,6 +51,12 @@ ChildWatch::Verdict ChildWatch::OnMessage(const ChildMessage& message, TimePoint
     if (std::holds_alternative<Unlock>(message))
         return Verdict::Unlock;
     return Verdict::Ignore;
+}
+
+void ChildWatch::OnChildTookQueued(TimePoint now) {
+    // Only a child that has said who it is; before that, the start's own time-out holds.
+    if (greeted_ && answered_)
+        lifeSign_ = std::max(lifeSign_, now);
 }
 
 std::optional<std::uint32_t> ChildWatch::PingDue(TimePoint now) {

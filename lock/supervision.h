@@ -63,6 +63,10 @@ class ChildWatch {
     // speaks is not trusted to present or to unlock.
     Verdict OnMessage(const ChildMessage& message, TimePoint now);
 
+    // The child took input we had to hold back for it: its loop turns, even while its answer
+    // to a ping still waits behind that input in the channel.
+    void OnChildTookQueued(TimePoint now);
+
     // The seq of the Ping to send now, if one is due.
     std::optional<std::uint32_t> PingDue(TimePoint now);
     bool Hung(TimePoint now) const;
@@ -72,7 +76,8 @@ class ChildWatch {
     bool Greeted() const { return greeted_; }
 
   private:
-    // Time of the last sign of life: the start, or the send time of the newest ping answered.
+    // Time of the last sign of life: the start, the send time of the newest ping answered, or
+    // the last time the child took held-back input.
     TimePoint lifeSign_;
     bool answered_ = false;
     bool greeted_ = false;

@@ -35,7 +35,9 @@ e2e_assert "an override-redirect newcomer stays covered" \
     [ "$(lock_pixels "$WORK/override.png" '#ffff00')" = 0 ]
 e2e_assert "the newcomer received no input" \
     [ "$(grep -cE '^(key|click|motion)' "$WORK/override.log")" = 0 ]
-e2e_assert "after the attacks the show still draws on the display" integ_not_black "$WORK/override.png"
+# The show may be between two pictures (all black) at that moment: it draws again within seconds.
+e2e_assert "after the attacks the show still draws on the display" \
+    integ_wait_picture root "$WORK/after-attacks.png" 10
 
 # A flood at the prompt: letters, Backspace and Return, 20,000 keys as fast as they come.
 show_wake_to_prompt 10 >/dev/null || e2e_fail "no prompt before the flood"

@@ -90,4 +90,7 @@ e2e_assert "the stubborn child is gone" bash -c "! kill -0 $child 2>/dev/null"
 
 e2e_assert "the other client's window received nothing during any lock" \
     [ "$(lock_logger_got)" = 0 ]
-e2e_assert "no other complaint on standard error" [ ! -s "$WORK/guard.err" ]
+e2e_assert "each of the two deaths said once on standard error, and nothing else" \
+    [ "$(grep -c "^pelorix-lock: the show's program ended (.*); starting it again$" "$WORK/guard.err")" = 2 ] &&
+    [ "$(wc -l <"$WORK/guard.err")" = 2 ]
+e2e_assert "the hang is named as such" grep -q "ended (it stopped answering" "$WORK/guard.err"

@@ -24,6 +24,7 @@ class SupervisionTest : public QObject {
     void pingsEveryHalfSecond();
     void silentChildIsHungAfterStartTimeout();
     void answeredChildIsHungThreeSecondsAfterItsLastAnsweredPing();
+    void childTakingHeldBackInputIsNotHung();
     void pongsThatAnswerNothingAreNoSignOfLife_data();
     void pongsThatAnswerNothingAreNoSignOfLife();
     void nextDeadlineIsTheEarlierOfPingAndHang();
@@ -112,6 +113,29 @@ void SupervisionTest::answeredChildIsHungThreeSecondsAfterItsLastAnsweredPing() 
     watch.OnMessage(Pong{*second}, T0 + 2000ms);
     QVERIFY(!watch.Hung(T0 + 500ms + PingTimeout - 1ms));
     QVERIFY(watch.Hung(T0 + 500ms + PingTimeout));
+}
+
+void SupervisionTest::childTakingHeldBackInputIsNotHung() {
+    ChildWatch watch(T0);
+    watch.OnMessage(Hello{ChannelVersion}, T0);
+    watch.OnMessage(Pong{*watch.PingDue(T0)}, T0 + 1ms);
+    // A flood: the pings wait behind the keys, and the child takes the keys for 10 s.
+    for (auto t = T0 + 500ms; t <= T0 + 10s; t += 500ms) {
+        watch.PingDue(t);
+        watch.OnChildTookQueued(t);
+        QVERIFY(!watch.Hung(t + 100ms));
+    }
+    // The late answer to an old ping does not move the life sign back.
+    watch.OnMessage(Pong{19}, T0 + 10s); // the ping sent at T0 + 9 s
+    QVERIFY(!watch.Hung(T0 + 10s + PingTimeout - 1ms));
+    // Then it takes nothing and answers nothing: hung, three seconds after it last took input.
+    QVERIFY(watch.Hung(T0 + 10s + PingTimeout));
+
+    // Before its first answer a child's reading proves nothing: the start's time-out holds.
+    ChildWatch starting(T0);
+    starting.OnMessage(Hello{ChannelVersion}, T0);
+    starting.OnChildTookQueued(T0 + 9s);
+    QVERIFY(starting.Hung(T0 + StartTimeout));
 }
 
 void SupervisionTest::pongsThatAnswerNothingAreNoSignOfLife_data() {
