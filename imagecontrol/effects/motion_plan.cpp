@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace pelorix::effects {
 
@@ -82,6 +85,82 @@ inline void StreamDone() {
 constexpr int TurnTileRows = 16;
 constexpr std::size_t TurnTileColumns = 128;
 
+// The columns of a frame turned about a column hinge, each reading its own picture column at a
+// 16.16 picture row that advances by its own step per target row.
+struct TurnColumns {
+    std::vector<std::uint32_t> at;     // 16.16 picture row of the current target row
+    std::vector<std::uint32_t> step;   // per target row
+    std::vector<std::uint32_t> column; // picture column
+};
+struct TurnSource {
+    const std::uint32_t* pixels;
+    std::uint32_t stride; // pixels per picture line
+    std::uint32_t rows;
+    std::uint32_t empty;
+};
+
+inline void TurnPixels(const TurnSource& from, TurnColumns& c, std::uint32_t* dst, std::size_t k,
+                       std::size_t end) {
+    for (; k < end; ++k) {
+        // Above the picture `at` wraps to a large value: one unsigned test.
+        const std::uint32_t r = c.at[k] >> 16;
+        c.at[k] += c.step[k];
+        StreamPixel(dst + k,
+                    r < from.rows ? from.pixels[r * from.stride + c.column[k]] : from.empty);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight columns at a time, their pixels gathered and written past the caches together. Only on
+// processors with AVX2, chosen when the program runs; the pixels are those of TurnPixels.
+__attribute__((target("avx2"))) void TurnRowRunWide(const TurnSource& from, TurnColumns& c,
+                                                    std::uint32_t* dst, std::size_t k,
+                                                    std::size_t end) {
+    // Up to the first pixel on a 32-byte boundary one by one: the wide stores need it.
+    const std::size_t misaligned = (reinterpret_cast<std::uintptr_t>(dst + k) & 31u) / 4;
+    const std::size_t head = std::min(end, k + (misaligned ? 8 - misaligned : 0));
+    TurnPixels(from, c, dst, k, head);
+    k = head;
+    const __m256i rows = _mm256_set1_epi32(static_cast<int>(from.rows));
+    const __m256i stride = _mm256_set1_epi32(static_cast<int>(from.stride));
+    const __m256i empty = _mm256_set1_epi32(static_cast<int>(from.empty));
+    const auto* base = reinterpret_cast<const int*>(from.pixels);
+    for (; k + 8 <= end; k += 8) {
+        auto* at = reinterpret_cast<__m256i*>(c.at.data() + k);
+        const __m256i position = _mm256_loadu_si256(at);
+        // Rows are below 65536, so the signed comparison is the unsigned one.
+        const __m256i r = _mm256_srli_epi32(position, 16);
+        const __m256i inside = _mm256_cmpgt_epi32(rows, r);
+        const __m256i index = _mm256_add_epi32(
+            _mm256_mullo_epi32(r, stride),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.column.data() + k)));
+        const __m256i pixels = _mm256_mask_i32gather_epi32(empty, base, index, inside, 4);
+        _mm256_storeu_si256(
+            at, _mm256_add_epi32(position, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                               c.step.data() + k))));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + k), pixels);
+    }
+    TurnPixels(from, c, dst, k, end);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// One row of the target, columns [k, end) of the turned run starting at dst.
+void TurnRowRun(const TurnSource& from, TurnColumns& c, std::uint32_t* dst, std::size_t k,
+                std::size_t end) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) {
+        TurnRowRunWide(from, c, dst, k, end);
+        return;
+    }
+#endif
+    TurnPixels(from, c, dst, k, end);
+}
+
 void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRect clip,
               std::uint32_t empty) {
     const int x0 = clip.left();
@@ -104,38 +183,32 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
                 StreamFill(dst + last, static_cast<std::size_t>(x1 - last), empty);
             }
             // Each column's picture row advances by a fixed 16.16 step per target row, so the
-            // inner loop is an add, a range check and one lookup; what a column needs lies
-            // together, and fits 32 bits for any picture this side of 8000 rows.
-            struct Column {
-                const std::uint32_t* pixels; // the column's top pixel in the picture
-                std::uint32_t at;            // 16.16 picture row of the current target row
-                std::uint32_t step;
-            };
-            std::vector<Column> columns(static_cast<std::size_t>(std::max(0, last - first)));
-            for (int x = first; x < last; ++x) {
-                const auto k = static_cast<std::size_t>(x);
-                columns[k - static_cast<std::size_t>(first)] = {
-                    source + static_cast<std::size_t>(std::max(0, plan.source[k])),
-                    static_cast<std::uint32_t>(plan.start[k] + top * plan.step[k]),
-                    static_cast<std::uint32_t>(plan.step[k])};
+            // inner loop is an add, a range check and one lookup; the columns' positions, steps
+            // and picture columns lie in three arrays (eight at a time for the vector loop), and
+            // fit 32 bits for any picture this side of 8000 rows.
+            const auto count = static_cast<std::size_t>(std::max(0, last - first));
+            TurnColumns columns;
+            columns.at.resize(count);
+            columns.step.resize(count);
+            columns.column.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t x = static_cast<std::size_t>(first) + k;
+                columns.at[k] = static_cast<std::uint32_t>(plan.start[x] + top * plan.step[x]);
+                columns.step[k] = static_cast<std::uint32_t>(plan.step[x]);
+                columns.column[k] = static_cast<std::uint32_t>(std::max(0, plan.source[x]));
             }
-            const auto rows = static_cast<std::uint32_t>(h);
+            const TurnSource from{source, static_cast<std::uint32_t>(stride),
+                                  static_cast<std::uint32_t>(h), empty};
             // The pixels of one picture line go to neighbouring columns of a few neighbouring
             // rows: short tiles of rows, column run by column run, read each line once.
             for (int tileTop = top; tileTop < end; tileTop += TurnTileRows) {
                 const int tileEnd = std::min(end, tileTop + TurnTileRows);
-                for (std::size_t from = 0; from < columns.size(); from += TurnTileColumns) {
-                    const std::size_t to = std::min(columns.size(), from + TurnTileColumns);
-                    for (int y = tileTop; y < tileEnd; ++y) {
-                        auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + first;
-                        for (std::size_t k = from; k < to; ++k) {
-                            Column& c = columns[k];
-                            // Above the picture `at` wraps to a large value: one unsigned test.
-                            const std::uint32_t r = c.at >> 16;
-                            c.at += c.step;
-                            StreamPixel(dst + k, r < rows ? c.pixels[r * stride] : empty);
-                        }
-                    }
+                for (std::size_t run = 0; run < count; run += TurnTileColumns) {
+                    const std::size_t runEnd = std::min(count, run + TurnTileColumns);
+                    for (int y = tileTop; y < tileEnd; ++y)
+                        TurnRowRun(from, columns,
+                                   reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + first,
+                                   run, runEnd);
                 }
             }
             StreamDone();

@@ -4,6 +4,7 @@
 //
 // Usage: effect-bench [--size WxH] [--single-shot] [--threads N] [--only E,E...]
 //                    [frames-per-transition]
+//        effect-bench --help
 //        effect-bench --mean FRAMES EFFECT...   (mean entry and exit frame times at 640 x 480,
 //                                                for comparisons with per-frame averages)
 // --size is the screen: frames are drawn at the stage fitted to it (3840x2160: 2880 x 2160, 4.5
@@ -13,8 +14,10 @@
 // it each frame is drawn once, the processor's caches emptied before it, as in the show, where
 // a frame follows the screen's other work. The maps an effect builds once per transition are
 // built before timing (as the image control does before its first pass); the table gives their
-// build time.
+// build time. Each effect's line is printed as soon as it is timed, also into a pipe or a file,
+// so a long run shows its progress.
 #include "imagecontrol/effects/effect.h"
+#include "imagecontrol/effects/parallel_rows.h"
 #include "platform/stage_fit.h"
 #include "show/effect_catalogue.h"
 
@@ -46,14 +49,23 @@ QImage TestPicture(QSize size) {
     return picture;
 }
 
-// Empties the caches: more than any processor's last level is read and written.
+// Empties the caches: more than any processor's last level is read and written. The sweep is
+// shared out over the drawing threads, so that the private caches of the cores the frame is
+// drawn on are emptied too, not only the calling thread's, and a sweep costs a quarter of the
+// time on four threads (a single-shot run sweeps once per frame).
 void ColdCache() {
-    static std::vector<unsigned char> sweep(128u << 20, 1);
-    unsigned char sum = 0;
-    for (std::size_t i = 0; i < sweep.size(); i += 64) {
-        sum = static_cast<unsigned char>(sum + sweep[i]);
-        sweep[i] = sum;
-    }
+    constexpr std::size_t Chunk = 1u << 20;
+    constexpr int Chunks = 128;
+    static std::vector<unsigned char> sweep(Chunk * Chunks, 1);
+    pelorix::effects::ForRowBands(
+        0, Chunks, static_cast<long long>(Chunk), [](int first, int last) {
+            unsigned char sum = 0;
+            const std::size_t end = static_cast<std::size_t>(last) * Chunk;
+            for (std::size_t i = static_cast<std::size_t>(first) * Chunk; i < end; i += 64) {
+                sum = static_cast<unsigned char>(sum + sweep[i]);
+                sweep[i] = sum;
+            }
+        });
 }
 
 struct Options {
@@ -99,14 +111,23 @@ Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QIma
     return {times[times.size() / 2], times.back(), sum / static_cast<double>(times.size())};
 }
 
-// One copy of a whole frame, the caches emptied first: the least any full frame costs.
-double CopyFloor(const QImage& picture, QImage& target) {
+// One copy of a whole frame, the caches emptied first: the least any full frame costs. The
+// median of fifteen, on the calling thread alone or by bands of rows on the drawing threads as
+// the effects draw (a frame drawn on four threads can beat the one-thread copy).
+double CopyFloor(const QImage& picture, QImage& target, bool banded) {
+    const auto bytesPerLine = static_cast<std::size_t>(target.bytesPerLine());
+    const auto copyRows = [&](int first, int last) {
+        std::memcpy(target.scanLine(first), picture.constScanLine(first),
+                    bytesPerLine * static_cast<std::size_t>(last - first));
+    };
     std::vector<double> times;
     for (int i = 0; i < 15; ++i) {
         ColdCache();
         const auto start = Clock::now();
-        std::memcpy(target.bits(), picture.constBits(),
-                    static_cast<std::size_t>(target.sizeInBytes()));
+        if (banded)
+            pelorix::effects::ForRowBands(0, target.height(), target.width(), copyRows);
+        else
+            copyRows(0, target.height());
         times.push_back(Ms(Clock::now() - start));
     }
     std::sort(times.begin(), times.end());
@@ -157,13 +178,28 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 
 } // namespace
 
+const char Usage[] =
+    "usage: effect-bench [--size WxH] [--single-shot] [--threads N] [--only E,E...] "
+    "[frames-per-transition]\n"
+    "       effect-bench --mean FRAMES EFFECT...\n"
+    "  --size WxH      the screen; frames are drawn at the stage fitted to it (default 640x480)\n"
+    "  --single-shot   each frame drawn once, the caches emptied before it (default: best of 5)\n"
+    "  --threads N     drawing threads, 1 to 16 (default: up to 4)\n"
+    "  --only E,E...   time only these effect numbers\n"
+    "  frames-per-transition  default 120, for the entry and again for the exit\n";
+
 int main(int argc, char** argv) {
+    // Line by line also into a pipe or a file: a full run at 4K takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 1 && std::string_view(argv[1]) == "--mean")
         return Means(argc, argv);
+    if (argc > 1 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: effect-bench [--size WxH] [--single-shot] [--threads N] "
-                             "[--only E,E...] [frames-per-transition]\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
     const QSize size = pelorix::FitStage(DesignStage, QRect(QPoint(0, 0), options.screen)).size();
@@ -208,7 +244,9 @@ int main(int argc, char** argv) {
             slowestBuild = effect;
         }
     }
-    std::printf("full-frame copy (floor): %.3f ms\n", CopyFloor(picture, target));
+    std::printf("full-frame copy (floor): %.3f ms on one thread, %.3f ms by bands on %d threads\n",
+                CopyFloor(picture, target, false), CopyFloor(picture, target, true),
+                pelorix::EffectThreads());
     std::printf("worst median: %.3f ms (effect %d)\n", worstMedian, slowestMedian);
     std::printf("worst max: %.3f ms (effect %d)\n", worstMax, slowestMax);
     std::printf("slowest map build: %.1f ms (effect %d)\n", worstBuild, slowestBuild);

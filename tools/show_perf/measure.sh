@@ -13,19 +13,43 @@
 #      passes than the display has frames: the interval between painted passes (median, 95th
 #      percentile, worst), the time a pass spends drawing the effect and painting, how long
 #      the title's and the pictures' transitions take, and the most memory resident
+#   8. a table of key -> reaction by phase of the script (title zoom, strip zoom, strip exit,
+#      title implode, picture entry and exit, wait), for the usual settings and for the longest
+#      transitions (EffSpeed=32767) and the finest grain (EffGrain=0): without a password the
+#      show window closed and the process gone, with one (in the lock) the prompt shown
 # Usage: tools/show_perf/measure.sh [PROGRAM_FOLDER] [ROUNDS]   (default: build/app, 5)
-#        FOURK_EFFECTS="22 82" FOURK_SECONDS=30 tools/show_perf/measure.sh   (part 7's choice)
+#   PARTS="7 8" picks the parts (default: all; 1-3 and 4-6 run as groups, so any of 1, 2, 3
+#   runs all three);
+#   FOURK_EFFECTS="22 82" FOURK_SECONDS=30 set part 7's effects and seconds per effect;
+#   SETTINGS="usual speed grain" picks the rows of part 8's table;
+#   CPUS=10-13 (the default) runs the servers and the shows on those cores (taskset), away
+#   from builds on the others; CPUS= (empty) runs them anywhere.
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
 
 APP_SRC=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build/app}
+set -euo pipefail
+
+APP_SRC=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build/app}
 ROUNDS=${2:-5}
+PARTS=${PARTS:-1 2 3 4 5 6 7 8}
+CPUS=${CPUS-10-13}
 [ -x "$APP_SRC/pelorix" ] || { echo "no program in $APP_SRC" >&2; exit 2; }
+# The prefix that runs a command on the measuring cores, if there are such on this machine.
+PIN=()
+if [ -n "$CPUS" ]; then
+    if taskset -c "$CPUS" true 2>/dev/null; then
+        PIN=(taskset -c "$CPUS")
+    else
+        echo "cores $CPUS not available here; the server and the show run on any core" >&2
+    fi
+fi
+part() { [[ " $PARTS " == *" $1 "* ]]; }
 WORK=$(mktemp -d /tmp/pelorix-perf.XXXXXX)
 APP=$WORK/app
 cp -a "$APP_SRC" "$APP"
-# settings PWDENABLED [RECORD [TMRSPEED EFFECT GRAIN]]: a long display time by default, so that
-# the wait after step 1 outlasts the measurement.
+# settings PWDENABLED [RECORD [TMRSPEED EFFECT GRAIN [EFFSPEED]]]: a long display time by
+# default, so that the wait after step 1 outlasts the measurement.
 settings() {
 cat >"$APP/PELORIX.ini" <<INI
 [PELORIX]
@@ -36,12 +60,11 @@ PwdMessage1=
 PwdMessage2=
 TmrSpeed=${3:-15}
 EffectNum=${4:-22}
-EffSpeed=10
+EffSpeed=${6:-10}
 EffGrain=${5:-10}
 FitScreen=True
 INI
 }
-settings False
 export XDG_RUNTIME_DIR=$WORK/run HOME=$WORK/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -55,16 +78,18 @@ trap cleanup EXIT
 
 # start_xvfb GEOMETRY: a server of our own; it picks a free display itself (-displayfd).
 start_xvfb() {
+    [ "${XVFB_GEOMETRY:-}" = "$1" ] && return 0
     [ -n "${XVFB:-}" ] && { kill "$XVFB" 2>/dev/null || true; wait "$XVFB" 2>/dev/null || true; }
     : >"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
+    "${PIN[@]}" Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$WORK/display" \
+        >/dev/null 2>&1 &
     XVFB=$!
     local n
     for _ in $(seq 100); do
         n=$(head -n1 "$WORK/display" 2>/dev/null || true)
         if [ -n "$n" ]; then
             export DISPLAY=:$n
-            xdpyinfo >/dev/null 2>&1 && return 0
+            xdpyinfo >/dev/null 2>&1 && XVFB_GEOMETRY=$1 && return 0
         fi
         sleep 0.1
     done
@@ -84,8 +109,15 @@ wait_for() { # wait_for WHAT SECONDS
 }
 
 start_show() {
-    (cd "$APP" && exec env PELORIX_SHOW_TRACE=1 QT_QPA_PLATFORM=xcb ./pelorix) 2>"$WORK/log" &
+    (cd "$APP" && exec env PELORIX_SHOW_TRACE=1 QT_QPA_PLATFORM=xcb "${PIN[@]}" ./pelorix) \
+        2>"$WORK/log" &
     PID=$!
+}
+# stop_show: ends the show started last (the session's SIGTERM also ends the lock).
+stop_show() {
+    kill "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+    PID=
 }
 # cpu_during_wait LABEL: processor time over 10 s of the display wait after step 1.
 cpu_during_wait() {
@@ -107,35 +139,6 @@ ticks() {
     done
     echo "$sum"
 }
-
-start_xvfb 1024x768x24
-START=$(now_ms)
-start_show
-wait_for "first transition frame" 10
-FIRST=$(moment "first transition frame")
-echo "start to first transition frame: $((FIRST - START)) ms"
-
-cpu_during_wait ""
-
-K0=$(now_ms)
-xdotool keydown space
-wait "$PID" 2>/dev/null || true
-K1=$(now_ms)
-PID=
-xdotool keyup space
-KEY=$(moment "key pressed")
-echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
-    "$((K1 - K0)) ms from starting xdotool"
-
-# The protected show, inside the lock: the same wait, the lock and the show together.
-salt=$(openssl rand -hex 16)
-key=$(openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt "pass:x" -kdfopt "hexsalt:$salt" \
-    -kdfopt iter:100000 PBKDF2 | tr -d ':\n' | tr 'A-F' 'a-f')
-settings True "pbkdf2-sha256\$100000\$$salt\$$key"
-: >"$WORK/log"
-start_show
-cpu_during_wait " (protected, lock and show)"
-
 count() { grep -c "^pelorix: $1 at" "$WORK/log" || true; }
 # wait_count WHAT N SECONDS: until the trace has said WHAT N times.
 wait_count() {
@@ -149,69 +152,108 @@ wait_count() {
 }
 at_nth() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | sed -n "$2p"; }
 stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min %d, median %d, max %d ms (%d rounds)\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
+# show_record PASSWORD (a password record as the program stores it) from the end-to-end tests'
+# helpers.
+# shellcheck source=tests/e2e/show_lib.sh
+. "$(cd "$(dirname "$0")/../.." && pwd)/tests/e2e/show_lib.sh"
 
-# The prompt by a key in a wait, then Escape, ROUNDS times.
-: >"$WORK/key.ms"
-: >"$WORK/death.ms"
-for round in $(seq "$ROUNDS"); do
-    waits=$(count "display time starts")
-    prompts=$(count "lock child shows 'Password'")
+# --- 1-3. The unprotected show ----------------------------------------------------------------
+if part 1 || part 2 || part 3; then
+    start_xvfb 1024x768x24
+    settings False
+    : >"$WORK/log"
+    START=$(now_ms)
+    start_show
+    wait_for "first transition frame" 10
+    FIRST=$(moment "first transition frame")
+    echo "start to first transition frame: $((FIRST - START)) ms"
+
+    cpu_during_wait ""
+
     K0=$(now_ms)
-    xdotool key shift
-    wait_count "lock child shows 'Password'" $((prompts + 1)) 10
-    echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - K0 )) >>"$WORK/key.ms"
-    xdotool key Escape
-    wait_count "display time starts" $((waits + 1)) 30
-done
-# The show's death in a wait, then a key every 20 ms until the new show's prompt; at most four
-# times, as five deaths within a minute keep the lock black for good.
-DEATHS=$((ROUNDS < 4 ? ROUNDS : 4))
-for round in $(seq "$DEATHS"); do
-    signal=KILL; [ $((round % 2)) = 0 ] && signal=SEGV
-    prompts=$(count "lock child shows 'Password'")
-    D0=$(now_ms)
-    kill "-$signal" "$(pgrep -P "$PID" -x pelorix)"
-    for _ in $(seq 500); do
-        xdotool key shift
-        [ "$(count "lock child shows 'Password'")" -gt "$prompts" ] && break
-        sleep 0.02
-    done
-    echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - D0 )) >>"$WORK/death.ms"
-    waits=$(count "display time starts")
-    xdotool key Escape
-    wait_count "display time starts" $((waits + 1)) 30
-done
-echo "in the lock, key during a wait to the prompt: $(stats <"$WORK/key.ms")"
-echo "in the lock, the show's death (SIGKILL/SIGSEGV) to its prompt: $(stats <"$WORK/death.ms")"
-kill "$PID"
-wait "$PID" 2>/dev/null || true
-PID=
+    xdotool keydown space
+    wait "$PID" 2>/dev/null || true
+    K1=$(now_ms)
+    PID=
+    xdotool keyup space
+    KEY=$(moment "key pressed")
+    echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
+        "$((K1 - K0)) ms from starting xdotool"
+fi
 
-# 7. The show at 4K. Grain 2: every transition has more passes than frames, so each painted
-# frame is a new pass and the intervals show the display's pace, not the effect's.
-start_xvfb 3840x2160x24
-for effect in ${FOURK_EFFECTS:-22 82 113}; do
-    settings False "" 2 "$effect" 2
+# --- 4-6. The protected show, inside the lock ---------------------------------------------------
+if part 4 || part 5 || part 6; then
+    start_xvfb 1024x768x24
+    # The same wait, the lock and the show together.
+    settings True "$(show_record x)"
     : >"$WORK/log"
     start_show
-    peak=0
-    end=$(($(now_ms) + ${FOURK_SECONDS:-25} * 1000))
-    while [ "$(now_ms)" -lt "$end" ]; do
-        rss=$(awk '/^VmRSS/ {print $2}' "/proc/$PID/status" 2>/dev/null || echo 0)
-        [ "${rss:-0}" -gt "$peak" ] && peak=$rss
-        sleep 0.05
+    cpu_during_wait " (protected, lock and show)"
+
+    # The prompt by a key in a wait, then Escape, ROUNDS times.
+    : >"$WORK/key.ms"
+    : >"$WORK/death.ms"
+    for round in $(seq "$ROUNDS"); do
+        waits=$(count "display time starts")
+        prompts=$(count "lock child shows 'Password'")
+        K0=$(now_ms)
+        xdotool key shift
+        wait_count "lock child shows 'Password'" $((prompts + 1)) 10
+        echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - K0 )) >>"$WORK/key.ms"
+        xdotool key Escape
+        wait_count "display time starts" $((waits + 1)) 30
     done
-    hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$PID/status")
-    kill "$PID"
-    wait "$PID" 2>/dev/null || true
-    PID=
-    echo "3840x2160, effect $effect, grain 2, length 1 s:"
-    python3 - "$WORK/log" "$peak" "$hwm" <<'PY'
-import re, statistics, sys
+    # The show's death in a wait, then a key every 20 ms until the new show's prompt; at most
+    # four times, as five deaths within a minute keep the lock black for good.
+    DEATHS=$((ROUNDS < 4 ? ROUNDS : 4))
+    for round in $(seq "$DEATHS"); do
+        signal=KILL; [ $((round % 2)) = 0 ] && signal=SEGV
+        prompts=$(count "lock child shows 'Password'")
+        D0=$(now_ms)
+        kill "-$signal" "$(pgrep -P "$PID" -x pelorix)"
+        for _ in $(seq 500); do
+            xdotool key shift
+            [ "$(count "lock child shows 'Password'")" -gt "$prompts" ] && break
+            sleep 0.02
+        done
+        echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - D0 )) >>"$WORK/death.ms"
+        waits=$(count "display time starts")
+        xdotool key Escape
+        wait_count "display time starts" $((waits + 1)) 30
+    done
+    echo "in the lock, key during a wait to the prompt: $(stats <"$WORK/key.ms")"
+    echo "in the lock, the show's death (SIGKILL/SIGSEGV) to its prompt: $(stats <"$WORK/death.ms")"
+    stop_show
+fi
+
+# --- 7. The show at 4K ------------------------------------------------------------------------
+# Grain 2: every transition has more passes than frames, so each painted frame is a new pass and
+# the intervals show the display's pace, not the effect's.
+if part 7; then
+    start_xvfb 3840x2160x24
+    for effect in ${FOURK_EFFECTS:-22 82 113}; do
+        settings False "" 2 "$effect" 2
+        : >"$WORK/log"
+        start_show
+        peak=0
+        end=$(($(now_ms) + ${FOURK_SECONDS:-25} * 1000))
+        while [ "$(now_ms)" -lt "$end" ]; do
+            rss=$(awk '/^VmRSS/ {print $2}' "/proc/$PID/status" 2>/dev/null || echo 0)
+            [ "${rss:-0}" -gt "$peak" ] && peak=$rss
+            sleep 0.05
+        done
+        hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$PID/status")
+        # The show ends its running transition at once when it is told to end; that shortened
+        # transition, traced after this line, is no measure of the show.
+        traced=$(wc -l <"$WORK/log")
+        stop_show
+        echo "3840x2160, effect $effect, grain 2, length 1 s:"
+        python3 - "$WORK/log" "$peak" "$hwm" "$traced" <<'PY'
+import itertools, re, statistics, sys
 intervals, transitions = [], []
 line_re = re.compile(r"transition (\d) passes (\d+) frames (\d+) took ([\d.]+) ms "
                      r"work ([\d.]+) ms effect ([\d.]+) ms intervals ([\d.,]*)")
-for line in open(sys.argv[1]):
+for line in itertools.islice(open(sys.argv[1]), int(sys.argv[4])):
     m = line_re.search(line)
     if not m:
         continue
@@ -242,4 +284,109 @@ print("  transitions (ms): " + "; ".join(
 print(f"  resident memory: most {int(sys.argv[2]) / 1024:.1f} MB sampled, "
       f"{int(sys.argv[3]) / 1024:.1f} MB high-water mark")
 PY
-done
+    done
+fi
+
+# --- 8. Key to reaction by phase ---------------------------------------------------------------
+
+# The log line (number:text) of the first moment WHAT after line AFTER, if any.
+line_after() { # line_after AFTER WHAT
+    awk -v after="$1" -v what="$2" \
+        'NR > after && index($0, "pelorix: " what " at ") == 1 { print NR ":" $0; exit }' \
+        "$WORK/log"
+}
+ms_of() { sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$1"; }
+
+# phase_settings PWDENABLED EFFSPEED EFFGRAIN: a display time of 2 s, effect 22.
+phase_settings() {
+    local record=
+    [ "$1" = True ] && record=$RECORD
+    settings "$1" "$record" 2 22 "$3" "$2"
+}
+
+# phase_run PWD SPEED GRAIN STEP WHAT: starts a show, presses a key 100 ms after the moment
+# WHAT (an operation or "display time starts") of step STEP and prints one table row.
+phase_run() {
+    local pwd=$1 speed=$2 grain=$3 step=$4 what=$5 stepline="" at="" key k0 exit_ms
+    phase_settings "$pwd" "$speed" "$grain"
+    : >"$WORK/log"
+    start_show
+    for _ in $(seq 6000); do
+        stepline=$(line_after 0 "step $step")
+        [ -n "$stepline" ] && at=$(line_after "${stepline%%:*}" "$what")
+        [ -n "$at" ] && break
+        sleep 0.01
+    done
+    if [ -z "$at" ]; then
+        echo "no '$what' in step $step within 60 s" >&2
+        stop_show
+        echo "-"
+        return
+    fi
+    sleep 0.1
+    k0=$(now_ms)
+    xdotool key space
+    local reacted=""
+    local want="show closed"
+    [ "$pwd" = True ] && want="lock child shows 'Password'"
+    # Up to 30 s: the longest transition lasts 10 s, and a slow reaction is a number too.
+    for _ in $(seq 6000); do
+        reacted=$(moment "$want")
+        [ -n "$reacted" ] && break
+        sleep 0.005
+    done
+    key=$(moment "key pressed")
+    if [ "$pwd" = True ]; then
+        stop_show
+        exit_ms="-"
+    else
+        wait "$PID" 2>/dev/null || true
+        exit_ms=$(($(now_ms) - key))
+    fi
+    PID=
+    # Did the phase still run when the key arrived? Any later step moment before the key
+    # means it had ended.
+    local keyline over=""
+    keyline=$(grep -n "^pelorix: key pressed at" "$WORK/log" | head -n1 | cut -d: -f1)
+    if awk -v from="${at%%:*}" -v to="$keyline" \
+        'NR > from && NR < to && /^pelorix: (op |step |display time starts)/ { found = 1 }
+         END { exit !found }' "$WORK/log"; then
+        over=" (phase over)"
+    fi
+    if [ -z "$reacted" ] || [ -z "$key" ]; then
+        echo "no reaction within 30 s"
+        return
+    fi
+    echo "$((reacted - key)) ms after arrival, $((reacted - k0)) ms after xdotool, +$((key - $(ms_of "$at"))) ms into the phase, exit $exit_ms ms$over"
+}
+
+if part 8; then
+    # The password "secret", for the protected rows.
+    RECORD=$(show_record secret)
+    start_xvfb 1024x768x24
+    PHASES=(
+        "title zoom|1|op 1.visible 1"
+        "strip zoom|1|op 2.visible 1"
+        "wait|1|display time starts"
+        "strip exit|2|op 2.refresh"
+        "title implode|2|op 1.refresh"
+        "picture entry|2|op 3.visible 1"
+        "picture exit|3|op 3.refresh"
+    )
+    declare -A SPEED=([usual]=10 [speed]=32767 [grain]=10)
+    declare -A GRAIN=([usual]=10 [speed]=10 [grain]=0)
+    declare -A LABEL=([usual]="EffSpeed=10 EffGrain=10" [speed]="EffSpeed=32767" [grain]="EffGrain=0")
+
+    echo
+    echo "key -> reaction by phase (unprotected: show window closed; protected: prompt shown)"
+    for row in ${SETTINGS:-usual speed grain}; do
+        for pwd in False True; do
+            echo "== ${LABEL[$row]}, protection $pwd"
+            for phase in "${PHASES[@]}"; do
+                IFS='|' read -r name step what <<<"$phase"
+                printf '  %-14s %s\n' "$name" \
+                    "$(phase_run "$pwd" "${SPEED[$row]}" "${GRAIN[$row]}" "$step" "$what")"
+            done
+        done
+    done
+fi
