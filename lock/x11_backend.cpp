@@ -30,6 +30,13 @@ void X11Backend::FocusFollowsGrab() {
         covers_.HoldFocus();
 }
 
+bool X11Backend::Reachable() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool reached = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return reached;
+}
+
 std::vector<int> X11Backend::Fds() const {
     return {covers_.Fd(), input_.Fd()};
 }

@@ -12,6 +12,8 @@ class X11Backend final : public Backend {
   public:
     // Covers up first, then the first try at the grab. Null without a display.
     static std::unique_ptr<X11Backend> Open();
+    // Whether the display can be opened, without covering or grabbing anything.
+    static bool Reachable();
 
     std::vector<int> Fds() const override;
     bool Dispatch(BackendListener& listener) override;
