@@ -326,6 +326,12 @@ void WaylandBackend::EndRefusedLock() {
     // of no more use, and a new lock is asked for.
     for (auto& output : outputs_)
         DropCover(*output);
+    DestroyLock();
+}
+
+void WaylandBackend::DestroyLock() {
+    // A lock the compositor granted is given back with unlock; one it refused or has not yet
+    // answered may only be destroyed.
     if (locked_)
         ext_session_lock_v1_unlock_and_destroy(lock_);
     else
@@ -550,12 +556,7 @@ void WaylandBackend::Release() {
     if (lock_) {
         if (!locked_ && !lockFinished_)
             wl_display_roundtrip(display_); // which of the two it is decides the request
-        if (locked_)
-            ext_session_lock_v1_unlock_and_destroy(lock_);
-        else
-            ext_session_lock_v1_destroy(lock_);
-        lock_ = nullptr;
-        locked_ = lockFinished_ = false;
+        DestroyLock();
     }
     if (inhibitor_) {
         zwlr_input_inhibitor_v1_destroy(inhibitor_);

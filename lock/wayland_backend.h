@@ -92,6 +92,7 @@ class WaylandBackend final : public Backend, private SeatListener {
     void AddOutput(std::uint32_t name, std::uint32_t version);
     void WatchOutputPosition(Output& output);
     void DropCover(Output& output);
+    void DestroyLock();
     // Lets go of the outputs whose globals went.
     void DropRemovedOutputs();
     // Asks for what is not held: the lock, and a cover on every output that has none.
