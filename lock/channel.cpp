@@ -145,9 +145,23 @@ ReceiveStatus ReadPacket(int socket, bool wait, std::byte* bytes, std::size_t& s
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
     ssize_t n;
-    do {
+    bool reset = false;
+    for (;;) {
+        msg.msg_controllen = sizeof control;
+        msg.msg_flags = 0;
         n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
-    } while (n < 0 && errno == EINTR);
+        if (n >= 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        // A peer that closed with packets of ours unread is reported as a reset once, before
+        // the packets it sent: read on, they come next (then its end).
+        if (errno == ECONNRESET && !reset) {
+            reset = true;
+            continue;
+        }
+        break;
+    }
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::WouldBlock
                                                          : ReceiveStatus::Closed;

@@ -2,15 +2,26 @@
 //   pelorix-lock [--child=PROGRAM] [-- ARGS...]
 // it locks the display and runs PROGRAM (the `pelorix` beside it unless given) as
 //   PROGRAM --lock-child=FD ARGS...
-// Exit status 0 when the child's prompt unlocked or SIGTERM/SIGINT ended the lock.
+// Exit status 0 when the child's prompt unlocked or SIGTERM/SIGINT ended the lock; 1, after
+// one line on standard error, when the desktop cannot be locked.
+//   pelorix-lock --probe
+// only says, by its exit status (0 yes, 1 no), whether this desktop lets it lock.
+//
+// Where WAYLAND_DISPLAY names a compositor the lock is the compositor's, never Xwayland's:
+// an X grab there holds nothing but the X clients.
 #include "lock/guard.h"
+#include "lock/wayland_backend.h"
 #include "lock/x11_backend.h"
 
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -26,9 +37,70 @@ std::string OwnFolder() {
     return folder.substr(0, folder.rfind('/'));
 }
 
+// The guard's memory holds the child's frames and every key typed at the lock. No core file
+// may keep them, and no other process of the user may read them by ptrace (a process that is
+// not dumpable refuses PTRACE_ATTACH and /proc/PID/mem to all but a process with CAP_SYS_PTRACE).
+// The core limit is inherited by the child too, so a crash of the show leaves no core with the
+// typed password.
+void KeepMemoryPrivate() {
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        std::perror("pelorix-lock: prctl(PR_SET_DUMPABLE)");
+    const rlimit noCore{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0)
+        std::perror("pelorix-lock: setrlimit(RLIMIT_CORE)");
+}
+
+bool OnWayland() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display && *display;
+}
+
+constexpr char NoLockLine[] =
+    "pelorix-lock: this desktop does not let programs lock it (its compositor offers neither "
+    "ext-session-lock-v1 nor the wlroots input inhibitor and layer shell); the protected show "
+    "does not start\n";
+
+int Probe() {
+    if (OnWayland()) {
+        const auto lock = pelorix::lock::WaylandBackend::Probe();
+        if (!lock) {
+            std::fprintf(stderr, "pelorix-lock: cannot reach the Wayland compositor\n");
+            return 1;
+        }
+        if (*lock == pelorix::lock::WaylandLock::None) {
+            std::fputs(NoLockLine, stderr);
+            return 1;
+        }
+        return 0;
+    }
+    if (!pelorix::lock::X11Backend::Reachable()) {
+        std::fprintf(stderr, "pelorix-lock: cannot open the display\n");
+        return 1;
+    }
+    return 0;
+}
+
+std::unique_ptr<pelorix::lock::Backend> OpenBackend() {
+    if (!OnWayland()) {
+        auto backend = pelorix::lock::X11Backend::Open();
+        if (!backend)
+            std::fprintf(stderr, "pelorix-lock: cannot open the display; not locking\n");
+        return backend;
+    }
+    using pelorix::lock::WaylandBackend;
+    WaylandBackend::OpenError error;
+    auto backend = WaylandBackend::Open(error);
+    if (error == WaylandBackend::OpenError::NoLock)
+        std::fputs(NoLockLine, stderr);
+    else if (!backend)
+        std::fprintf(stderr, "pelorix-lock: cannot reach the Wayland compositor; not locking\n");
+    return backend;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepMemoryPrivate();
     // Before anything else: these signals wait for the guard's loop (signalfd), so that no
     // work ever runs in a handler and none is lost while the lock is set up.
     sigset_t signals;
@@ -43,24 +115,25 @@ int main(int argc, char** argv) {
     options.childProgram = OwnFolder() + "/pelorix";
     int i = 1;
     for (; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--child=", 8) == 0) {
+        if (std::strcmp(argv[i], "--probe") == 0 && argc == 2) {
+            return Probe();
+        } else if (std::strncmp(argv[i], "--child=", 8) == 0) {
             options.childProgram = argv[i] + 8;
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
         } else {
-            std::fprintf(stderr, "usage: pelorix-lock [--child=PROGRAM] [-- ARGS...]\n");
+            std::fprintf(stderr, "usage: pelorix-lock [--child=PROGRAM] [-- ARGS...]\n"
+                                 "       pelorix-lock --probe\n");
             return 2;
         }
     }
     for (; i < argc; ++i)
         options.childArgs.emplace_back(argv[i]);
 
-    auto backend = pelorix::lock::X11Backend::Open();
-    if (!backend) {
-        std::fprintf(stderr, "pelorix-lock: cannot open the display; not locking\n");
+    auto backend = OpenBackend();
+    if (!backend)
         return 1;
-    }
     pelorix::lock::Guard guard(*backend, std::move(options));
     return guard.Run();
 }

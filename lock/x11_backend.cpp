@@ -14,7 +14,27 @@ std::unique_ptr<X11Backend> X11Backend::Open() {
     backend->input_.RetryGrab();
     if (!backend->covers_.Connect())
         return nullptr;
+    backend->FocusFollowsGrab();
     return backend;
+}
+
+void X11Backend::RetryGrab() {
+    input_.RetryGrab();
+    FocusFollowsGrab();
+}
+
+void X11Backend::FocusFollowsGrab() {
+    if (input_.Grabbed())
+        covers_.ReturnFocus();
+    else
+        covers_.HoldFocus();
+}
+
+bool X11Backend::Reachable() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool reached = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return reached;
 }
 
 std::vector<int> X11Backend::Fds() const {
@@ -37,6 +57,7 @@ bool X11Backend::Dispatch(BackendListener& listener) {
             return false;
         covers_.SetFrame(frame_);
         covers_.ShowNotice(notice_);
+        FocusFollowsGrab();
         const MonitorArea after = covers_.ShowMonitor();
         resized |= before.width != after.width || before.height != after.height;
     }
@@ -51,7 +72,7 @@ bool X11Backend::Dispatch(BackendListener& listener) {
                      input_.Error());
         if (!input_.Connect())
             return false;
-        input_.RetryGrab();
+        RetryGrab();
     }
     return true;
 }

@@ -12,11 +12,13 @@ class X11Backend final : public Backend {
   public:
     // Covers up first, then the first try at the grab. Null without a display.
     static std::unique_ptr<X11Backend> Open();
+    // Whether the display can be opened, without covering or grabbing anything.
+    static bool Reachable();
 
     std::vector<int> Fds() const override;
     bool Dispatch(BackendListener& listener) override;
     bool Grabbed() const override { return input_.Grabbed(); }
-    void RetryGrab() override { input_.RetryGrab(); }
+    void RetryGrab() override;
     void ShowNotice(bool shown) override;
     FrameSize ShowMonitorSize() const override;
     void SetFrame(const SharedFrame* frame) override;
@@ -25,6 +27,8 @@ class X11Backend final : public Backend {
 
   private:
     X11Backend() = default;
+    // The cover holds the focus while the grab does not hold the keys.
+    void FocusFollowsGrab();
     X11Covers covers_;
     X11Input input_;
     const SharedFrame* frame_ = nullptr;

@@ -140,7 +140,10 @@ void X11Covers::CreateCover() {
         XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR;
     const std::uint32_t values[] = {screen_->black_pixel, 1,
                                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                        XCB_EVENT_MASK_VISIBILITY_CHANGE,
+                                        XCB_EVENT_MASK_VISIBILITY_CHANGE |
+                                        // keys sent to the focused cover end here, and do
+                                        // not go on to the root's listeners
+                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
                                     blankCursor_};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0,
                       static_cast<std::uint16_t>(rootWidth_),
@@ -291,9 +294,14 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
         }
         if (!any)
             break;
+        // A copy to a cover that another client destroyed never completes (the server
+        // answers it with an error): the new cover's redraw must answer in its place, or the
+        // child would wait for ever and the screen would keep its last frame.
+        bool recopy = false;
         if (recreate) {
             CreateCover(); // the old one is gone, and with it everything drawn
             redraw = true;
+            recopy = copyPending_;
         } else if (reparent) {
             xcb_reparent_window(c_, cover_, screen_->root, 0, 0);
             map = true;
@@ -311,8 +319,10 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
             ResetShape();
         if (restack || map || recreate || reparent)
             Restack();
-        if (redraw)
-            Redraw();
+        if (redraw && Redraw(recopy) && recopy) {
+            copyPending_ = false;
+            frameCopied = true;
+        }
         xcb_flush(c_);
     }
     return !xcb_connection_has_error(c_);
@@ -353,11 +363,11 @@ void X11Covers::DetachFrame() {
     copyPending_ = false;
 }
 
-void X11Covers::Redraw() {
-    if (frame_)
-        PutImage({0, 0, frame_->Width(), frame_->Height()}, false);
+bool X11Covers::Redraw(bool notify) {
+    const bool copied = !frame_ || PutImage({0, 0, frame_->Width(), frame_->Height()}, notify);
     if (notice_)
         DrawNotice();
+    return copied;
 }
 
 bool X11Covers::Present(Rect damaged) {
@@ -436,9 +446,48 @@ void X11Covers::DrawNotice() {
                      static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), NoticeText);
 }
 
+void X11Covers::HoldFocus() {
+    if (!c_ || !cover_)
+        return;
+    if (!focusHeld_) {
+        auto focus = Take(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        focusBefore_ = XCB_INPUT_FOCUS_POINTER_ROOT;
+        focusRevertBefore_ = XCB_INPUT_FOCUS_POINTER_ROOT;
+        if (focus) {
+            focusBefore_ = focus->focus;
+            focusRevertBefore_ = focus->revert_to;
+        }
+        focusHeld_ = true;
+    }
+    // Should the cover go (an attack unmaps it), the focus goes nowhere until it is back.
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_NONE, cover_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+}
+
+void X11Covers::ReturnFocus() {
+    if (!c_ || !focusHeld_)
+        return;
+    focusHeld_ = false;
+    // A focus that another client has set since is theirs to keep; nowhere is what a lost
+    // cover leaves.
+    auto focus = Take(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    if (!focus || (focus->focus != cover_ && focus->focus != XCB_NONE))
+        return;
+    // The window that had it may be gone by now; then the focus follows the pointer.
+    if (xcb_generic_error_t* error =
+            xcb_request_check(c_, xcb_set_input_focus_checked(c_, focusRevertBefore_, focusBefore_,
+                                                              XCB_CURRENT_TIME))) {
+        std::free(error);
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+    }
+    xcb_flush(c_);
+}
+
 void X11Covers::Release() {
     if (!c_)
         return;
+    ReturnFocus();
     DetachFrame();
     xcb_destroy_window(c_, cover_);
     Sync(c_);

@@ -42,6 +42,12 @@ class X11Covers {
     // True when the copy is already done (no shared memory with the server).
     bool Present(Rect damaged);
     void ShowNotice(bool shown);
+    // While the grab is not held, keys go to the focused window: the cover takes the focus
+    // (again on every call, since others may set it too), so keys typed before the grab is
+    // taken reach the cover, which drops them. ReturnFocus gives it back to the window that
+    // had it first, once the grab holds the keys or the lock ends.
+    void HoldFocus();
+    void ReturnFocus();
     void Release();
 
   private:
@@ -54,7 +60,9 @@ class X11Covers {
     void ResetShape();
     void AttachFrame();
     void DetachFrame();
-    void Redraw();
+    // Draws the whole frame again; with `notify`, as a copy whose completion the child waits
+    // for. True when it is done already.
+    bool Redraw(bool notify = false);
     bool PutImage(Rect rect, bool notify);
     void DrawNotice();
 
@@ -78,6 +86,10 @@ class X11Covers {
     const SharedFrame* frame_ = nullptr;
     bool copyPending_ = false;
     bool notice_ = false;
+    // The focus before HoldFocus, kept over a new connection until it is given back.
+    bool focusHeld_ = false;
+    xcb_window_t focusBefore_ = XCB_NONE;
+    std::uint8_t focusRevertBefore_ = XCB_INPUT_FOCUS_POINTER_ROOT;
 };
 
 } // namespace pelorix::lock

@@ -1,6 +1,7 @@
 #include "lockclient/guard_start.h"
 
 #include <QFile>
+#include <QProcess>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,11 +11,35 @@
 
 namespace pelorix::lockclient {
 
-int ExecLockGuard(const QString& programFolder, const QStringList& arguments) {
+namespace {
+
+constexpr int ProbeTimeoutMs = 5000;
+
+QString GuardPath(const QString& programFolder) {
     QString folder = programFolder;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QByteArray path = QFile::encodeName(folder + QLatin1String(GuardProgramName));
+    return folder + QLatin1String(GuardProgramName);
+}
+
+} // namespace
+
+bool DesktopLetsProgramsLock(const QString& programFolder) {
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(GuardPath(programFolder), {QStringLiteral("--probe")});
+    if (!probe.waitForFinished(ProbeTimeoutMs)) {
+        probe.kill();
+        probe.waitForFinished();
+        return false;
+    }
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+int ExecLockGuard(const QString& programFolder, const QStringList& arguments) {
+    const QByteArray path = QFile::encodeName(GuardPath(programFolder));
     std::vector<QByteArray> kept{path, QByteArrayLiteral("--")};
     for (const QString& argument : arguments)
         kept.push_back(argument.toLocal8Bit());

@@ -14,4 +14,20 @@ inline constexpr auto GuardProgramName = "pelorix-lock";
 // protected show never runs without its guard.
 int ExecLockGuard(const QString& programFolder, const QStringList& arguments);
 
+// Whether this desktop lets the guard lock it. An X display always does (the guard grabs it);
+// on a Wayland compositor (WAYLAND_DISPLAY set) the guard's probe asks whether it offers a
+// lock protocol. A guard that cannot run or answer in time counts as no.
+bool DesktopLetsProgramsLock(const QString& programFolder);
+
+// The setup's preview of a protected show on a desktop that lets no program lock it.
+inline constexpr auto NoLockMessage =
+    "This desktop does not let programs lock it, so a password-protected show cannot run "
+    "here. Use the desktop's own screen lock, or turn Pwd Protect off.";
+
+// The same preview on a compositor that the guard can lock, in a process that runs on Qt's
+// Wayland platform (no Xwayland): its prompt could not hold the keyboard.
+inline constexpr auto NoPreviewGrabMessage =
+    "The preview of a password-protected show needs Xwayland on this desktop. The show "
+    "itself locks the session.";
+
 } // namespace pelorix::lockclient

@@ -42,7 +42,7 @@ void PhotoSource::listFolder(QString folder) {
         listed_ = true;
     }
     wake_.notify_all();
-    emit changed(); // a folder without pictures is exhausted now
+    announceChange(); // a folder without pictures is exhausted now
 }
 
 void PhotoSource::decodeAhead() {
@@ -69,18 +69,21 @@ void PhotoSource::decodeAhead() {
             // Never tried again; the decoder is the only one drawing from the bag, so the item
             // drawn last is this one.
             bag_.dropLast();
-            if (bag_.empty() && listed_) {
-                lock.unlock();
-                emit changed();
-                lock.lock();
-            }
+            if (bag_.empty() && listed_)
+                announceChange();
             continue;
         }
         ready_.push_back(Photo{path, std::move(image)});
-        lock.unlock();
-        emit changed();
-        lock.lock();
+        announceChange();
     }
+}
+
+void PhotoSource::announceChange() {
+    // Posted, not emitted here: the workers start in the constructor, and a folder without
+    // pictures is exhausted at once, before whoever made the source could connect to the signal.
+    // Delivered from the source's own thread's event loop, it reaches a receiver connected right
+    // after construction. A source destroyed first drops what is still posted.
+    QMetaObject::invokeMethod(this, &PhotoSource::changed, Qt::QueuedConnection);
 }
 
 std::optional<Photo> PhotoSource::take(bool thenHold) {

@@ -51,10 +51,13 @@ class PhotoSource : public QObject {
     int listedCount() const;
 
   signals:
-    // A photo is ready, or the source has become exhausted. Emitted on a worker thread.
+    // A photo is ready, or the source has become exhausted. Emitted on the source's own thread
+    // from its event loop, so a receiver connected right after construction hears every change.
     void changed();
 
   private:
+    // Called by the workers; queues `changed` for the source's thread.
+    void announceChange();
     void listFolder(QString folder);
     void decodeAhead();
 

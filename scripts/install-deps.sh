@@ -14,6 +14,12 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3
       qt6-image-formats-plugins)
 # The lock's guard: plain xcb with its extensions and the keymap library.
 pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+# The lock tests' other client, which types through XTEST.
+pkgs+=(libxcb-xtest0-dev)
+# Its Wayland side: libwayland-client, the scanner and the protocols it generates code from.
+pkgs+=(libwayland-dev wayland-protocols libxkbcommon-dev)
+# Qt's Wayland platform, for the program's windows on a Wayland desktop without Xwayland.
+pkgs+=(qt6-wayland)
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
   # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
   pkgs+=(dpkg-dev file)
@@ -26,6 +32,9 @@ if [ "$mode" = test ]; then
          lintian libimage-exiftool-perl)
   # An X server whose screen changes size at run time, for the lock's screen tests.
   pkgs+=(xserver-xorg-core xserver-xorg-video-dummy)
+  # Wayland compositors for the lock's Wayland tests (sway offers the input inhibitor, weston
+  # no lock at all), keys through a virtual keyboard, screenshots.
+  pkgs+=(weston wtype grim)
   # The fuzz targets: clang 16 (the first of Debian 12's with std::source_location) with
   # libFuzzer and its sanitizer runtimes (GCC's come with g++).
   pkgs+=(clang-16 libclang-rt-16-dev)
@@ -34,10 +43,15 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing missing packages: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Compositors refuse to run as root: tests run as root start them as this unprivileged user.
+if [ "$mode" = test ] && [ "$(id -u)" -eq 0 ] && ! id -u pelorix-e2e >/dev/null 2>&1; then
+  useradd --system --no-create-home --shell /usr/sbin/nologin --user-group pelorix-e2e
+fi

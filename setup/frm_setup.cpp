@@ -1,7 +1,9 @@
 #include "setup/frm_setup.h"
 
+#include "lockclient/guard_start.h"
 #include "platform/core/events.h"
 #include "platform/core/runtime_error.h"
+#include "platform/messagebox.h"
 #include "setup/frm_about.h"
 #include "setup/frm_pwd_msg.h"
 #include "setup/frm_set_pwd.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -400,7 +403,16 @@ void FrmSetup::Command1_Click() {
 }
 
 void FrmSetup::Command2_Click() {
-    RunShow();
+    // A protected preview is a lock as well: on a desktop that lets no program lock it, it
+    // does not pretend to be one; where this process cannot grab (Qt's Wayland platform) it
+    // would wait for the grab for ever.
+    const bool protectedShow = pwdEnabled == QLatin1String("True");
+    if (protectedShow && !lockclient::DesktopLetsProgramsLock(appPath))
+        MsgBox(QString::fromUtf8(lockclient::NoLockMessage), MbCritical);
+    else if (protectedShow && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        MsgBox(QString::fromUtf8(lockclient::NoPreviewGrabMessage), MbCritical);
+    else
+        RunShow();
     Form_Activate();
 }
 

@@ -9,17 +9,14 @@ namespace pelorix {
 
 namespace {
 
-// The longest sleep of one pass of the wait; the source's signal ends it sooner.
+// The longest sleep of one pass of the wait; the source's change ends it sooner (its signal
+// comes as an event posted to this thread, which wakes the wait).
 constexpr int WaitSliceMs = 250;
 
 } // namespace
 
 PhotoShow::PhotoShow(const QString& folder, QSize area, QObject* parent)
-    : QObject(parent), source_(folder, area, QRandomGenerator::global()->generate()) {
-    // A queued call from the worker wakes the window's wait at once.
-    connect(
-        &source_, &PhotoSource::changed, this, [] {}, Qt::QueuedConnection);
-}
+    : QObject(parent), source_(folder, area, QRandomGenerator::global()->generate()) {}
 
 std::optional<Photo> PhotoShow::waitForNext() {
     for (;;) {

@@ -53,6 +53,14 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     if (request.lockChannel >= 0)
         return RunLockChild(request, argv[0]);
+    // On a Wayland desktop the windows go through Xwayland where it runs (DISPLAY is set),
+    // Qt's Wayland platform only where it does not: there Qt can neither place the dialogs, park
+    // the pointer, raise the show for a second start nor grab the keyboard for the preview's
+    // prompt. The show covers and ends on a lost focus alike on both. (A protected show's
+    // lock is the guard's, on the compositor itself.) The user's own choice stays.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     QApplication app(argc, argv);
     // Message boxes before and between the windows must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -79,9 +79,24 @@ e2e_assert "no homepage field" test -z "$(field Homepage)"
 # Nothing of the build machine's folders, only the system's.
 e2e_assert "every file under /usr" test -z "$(dpkg-deb -c "$DEB" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./')"
 
-lintian --fail-on error "$DEB" >"$WORK/lintian.log" 2>&1 || { cat "$WORK/lintian.log"; e2e_fail "lintian reports errors"; }
+lintian --fail-on error --display-info "$DEB" >"$WORK/lintian.log" 2>&1 ||
+    { cat "$WORK/lintian.log"; e2e_fail "lintian reports errors"; }
 echo "ok - lintian reports no errors"
 grep -E '^[WE]: ' "$WORK/lintian.log" || true
+# The hardening this build was configured with (see cmake/Hardening.cmake).
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+if [ "$(cache PELORIX_HARDEN)" != OFF ]; then
+    e2e_assert "lintian: the programs are bound at start, relocations read-only" \
+        bash -c "! grep -E 'hardening-no-(bindnow|relro)' '$WORK/lintian.log'"
+    build_type=$(cache CMAKE_BUILD_TYPE)
+    case ${build_type:-Release} in # the project's default
+    Release | RelWithDebInfo | MinSizeRel)
+        [ -n "$(cache PELORIX_SANITIZE)" ] ||
+            e2e_assert "lintian: the programs use the checked string and memory functions" \
+                bash -c "! grep -E 'hardening-no-fortify-functions' '$WORK/lintian.log'"
+        ;;
+    esac
+fi
 
 INSTALLED=1
 pkg_apt install --no-install-recommends "$DEB" >"$WORK/install.log" ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Started on idle by swayidle, with the line the man page gives, inside a headless sway
 # (Wayland) session: swayidle runs from the compositor's own start-up, as a user's config
-# would start it, and the show comes up through Xwayland after one idle second.
+# would start it, and the (unprotected) show comes up through Xwayland after one idle second:
+# the program prefers Xwayland where the session has it.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/integration_common.sh"
 for tool in sway swayidle swaymsg Xwayland; do
@@ -23,7 +24,7 @@ fi
 cat >"$SESSION/config" <<CONF
 xwayland enable
 output HEADLESS-1 resolution 1024x768
-exec swayidle timeout 1 'QT_QPA_PLATFORM=xcb pelorix'
+exec swayidle timeout 1 pelorix
 CONF
 (cd "$SESSION" && exec env -u DISPLAY -u WAYLAND_DISPLAY HOME="$SESSION" XDG_RUNTIME_DIR="$SESSION/run" \
     PATH="$APP:$PATH" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
@@ -35,7 +36,8 @@ PIDS+=("$SWAY_PID")
 show_view() {
     local sock
     sock=$(ls "$SESSION"/run/sway-ipc.*.sock 2>/dev/null | head -n1) || return 1
-    [ -n "$sock" ] && SWAYSOCK=$sock swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Pelorix ScreenSaver"'
+    [ -n "$sock" ] && SWAYSOCK=$sock swaymsg -t get_tree 2>/dev/null >"$WORK/tree.json" &&
+        grep -q '"name": "Pelorix ScreenSaver"' "$WORK/tree.json"
 }
 for _ in $(seq 1 150); do
     show_view && break
@@ -43,7 +45,10 @@ for _ in $(seq 1 150); do
     sleep 0.1
 done
 show_view || { tail -20 "$WORK/sway.log" >&2; e2e_fail "swayidle started no show within 15 s"; }
-echo "ok - swayidle started the show on idle, through Xwayland"
+through_xwayland() {
+    [ "$(grep -A40 '"name": "Pelorix ScreenSaver"' "$WORK/tree.json" | grep -c '"shell": "xwayland"')" -gt 0 ]
+}
+e2e_assert "swayidle started the show on idle, through Xwayland" through_xwayland
 PID=$(integ_pids_of "$APP/pelorix")
 e2e_assert "one show runs" test "$(echo "$PID" | wc -w)" -eq 1
 PIDS+=("$PID")

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The longest transitions (EffSpeed=32767, EffGrain=0) do not hold up the show's end: a key in
 # the middle of one closes the show, or brings up the prompt, at once, and the program ends
-# within 100 ms of its last window.
+# within 100 ms of its last window (PELORIX_E2E_END_MS: another limit, for the sanitizer build).
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/show_lib.sh"
 e2e_init "$@"
+END_MS=${PELORIX_E2E_END_MS:-100}
 export PELORIX_SHOW_TRACE=1
 moment() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/pelorix.log" | head -n1; }
 slowest() { # slowest PWDENABLED RECORD
@@ -27,7 +28,7 @@ run() {
     closed=$(moment "show closed")
     echo "$1: closed $((closed - key)) ms after the key, ended $((ended - closed)) ms after"
     e2e_assert "$1: the show closes at once" test $((closed - key)) -lt 1000
-    e2e_assert "$1: the program ends within 100 ms of its window" test $((ended - closed)) -lt 100
+    e2e_assert "$1: the program ends within $END_MS ms of its window" test $((ended - closed)) -lt "$END_MS"
 }
 run "text strip" "op 2.visible 1"
 run "picture entry" "op 3.visible 1"
@@ -48,5 +49,5 @@ wait "$PELORIX_PID" || true
 ended=$(date +%s%3N)
 closed=$(moment "show closed")
 echo "protected: ended $((ended - closed)) ms after the show closed"
-e2e_assert "protected: the program ends within 100 ms of its window" test $((ended - closed)) -lt 100
+e2e_assert "protected: the program ends within $END_MS ms of its window" test $((ended - closed)) -lt "$END_MS"
 echo "show_quick_end: all passed"

@@ -105,6 +105,7 @@ class ChannelTest : public QObject {
     void extraFdsAreClosedAndThePacketIgnored();
     void malformedPacketsOnTheSocketAreSkipped();
     void endOfTheOtherSideIsClosed();
+    void unlockOfAChildThatLeftInputUnreadArrives();
     void nonBlockingSendToAFullSocketDoesNotHang();
 };
 
@@ -301,6 +302,26 @@ void ChannelTest::endOfTheOtherSideIsClosed() {
     QVERIFY(std::holds_alternative<Unlock>(*unlock.message));
     QCOMPARE(ReceiveFromChild(pair.guard.get(), false).status, ReceiveStatus::Closed);
     QCOMPARE(Send(pair.guard.get(), Ping{1}), SendResult::Failed); // and no SIGPIPE
+}
+
+void ChannelTest::unlockOfAChildThatLeftInputUnreadArrives() {
+    // The child's Unlock, then its exit with the release of the key it unlocked on still
+    // unread: the kernel reports the reset before the queued packets, and the Unlock must not
+    // be lost behind it (the guard would take the exit for a death and lock on).
+    for (const bool wait : {false, true}) {
+        SocketPair pair;
+        QCOMPARE(Send(pair.guard.get(), TextKey("u")), SendResult::Sent);
+        QCOMPARE(Send(pair.child.get(), Pong{7}), SendResult::Sent);
+        QCOMPARE(Send(pair.child.get(), Unlock{}), SendResult::Sent);
+        pair.child.reset();
+        const auto pong = ReceiveFromChild(pair.guard.get(), wait);
+        QCOMPARE(pong.status, ReceiveStatus::Message);
+        QVERIFY(std::holds_alternative<Pong>(*pong.message));
+        const auto unlock = ReceiveFromChild(pair.guard.get(), wait);
+        QCOMPARE(unlock.status, ReceiveStatus::Message);
+        QVERIFY(std::holds_alternative<Unlock>(*unlock.message));
+        QCOMPARE(ReceiveFromChild(pair.guard.get(), wait).status, ReceiveStatus::Closed);
+    }
 }
 
 void ChannelTest::nonBlockingSendToAFullSocketDoesNotHang() {

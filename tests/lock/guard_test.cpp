@@ -155,9 +155,18 @@ void GuardTest::unlockEndsTheLockWithZero() {
     QVERIFY(backend.presents > 0);
     backend.Type('x');
     backend.Type('u');
+    // The guard gives a child that unlocked up to 5 s to exit before it kills it, and ends
+    // with 0 either way; a slow exit (a loaded machine, a sanitizer's exit checks) must not
+    // count as a guard that does not end.
+    QElapsedTimer took;
+    took.start();
     const auto status = StepUntil(
-        guard, [] { return false; }, 5000);
-    QCOMPARE(status, std::optional<int>(0));
+        guard, [] { return false; }, 12000);
+    QVERIFY2(status == std::optional<int>(0),
+             qPrintable(QString("status %1 after %2 ms; child: %3")
+                            .arg(status ? QString::number(*status) : QString("none"))
+                            .arg(took.elapsed())
+                            .arg(ChildLog().join(" | "))));
     QVERIFY(backend.released);
     QCOMPARE(ChildLog().filter("start ").size(), 1); // its exit after Unlock is no death
     QVERIFY(ChildLog().filter(QRegularExpression("^key 120 \\[x\\]")).size() == 1);

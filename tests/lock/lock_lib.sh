@@ -29,10 +29,11 @@ lock_wait_for() {
 # lock_count FILE PATTERN: how many lines match.
 lock_count() { grep -cE "$2" "$1" 2>/dev/null || true; }
 
-# lock_start_logger: another client's focused window over the screen that logs every key,
-# click and motion it gets; it proves it works by logging a key before the lock starts.
+# lock_start_logger [MODE]: another client's focused window over the screen that logs every
+# key, click and motion it gets; it proves it works by logging a key before the lock starts.
+# MODE log (the default) takes the focus back whenever it loses it, log-app does not.
 lock_start_logger() {
-    "$XCLIENT" log "$LOGGER_LOG" >"$WORK/logger.out" &
+    "$XCLIENT" "${1:-log}" "$LOGGER_LOG" >"$WORK/logger.out" &
     PIDS+=($!)
     lock_wait_for "$WORK/logger.out" '^ready' 5
     for _ in $(seq 50); do

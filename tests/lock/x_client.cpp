@@ -4,6 +4,12 @@
 //   lock_x_client log FILE            a focused window (magenta) that appends every key, click
 //                                     and motion it receives to FILE ("key CODE MS", ...);
 //                                     prints "ready"
+//   lock_x_client log-app FILE        the same window, but like an ordinary application's: it
+//                                     takes the focus when mapped, not back when it loses it
+//   lock_x_client hold-keyboard SECS  holds the keyboard grab (prints "held MS"), lets go after
+//                                     SECS and at once types F12 three times through XTEST, the
+//                                     keys falling in the gap before a waiting grab is taken
+//                                     (prints "released MS")
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
 //   lock_x_client race                waits for a viewable cover, then asks for the keyboard
@@ -14,6 +20,7 @@
 //                                     mapped, over the whole screen (exit 1 after 3 s without)
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -99,8 +106,9 @@ xcb_window_t MakeWindow(bool overrideRedirect, std::uint32_t color, int x, int y
     return window;
 }
 
-// Logs input events of `window` to `out` until `until`; takes the focus back whenever lost.
-void LogInput(xcb_window_t window, FILE* out, Clock::time_point until) {
+// Logs input events of `window` to `out` until `until`; takes the focus when mapped, and,
+// with `keepFocus`, back whenever lost.
+void LogInput(xcb_window_t window, FILE* out, Clock::time_point until, bool keepFocus = true) {
     while (Clock::now() < until) {
         xcb_generic_event_t* e = xcb_poll_for_event(c);
         if (!e) {
@@ -128,8 +136,11 @@ void LogInput(xcb_window_t window, FILE* out, Clock::time_point until) {
         case XCB_MOTION_NOTIFY:
             std::fprintf(out, "motion %lld\n", NowMs());
             break;
-        case XCB_MAP_NOTIFY:
         case XCB_FOCUS_OUT:
+            if (!keepFocus)
+                break;
+            [[fallthrough]];
+        case XCB_MAP_NOTIFY:
             xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
             xcb_flush(c);
             break;
@@ -202,6 +213,53 @@ int Attack(const std::string& attack) {
     return 1;
 }
 
+int HoldKeyboard(double seconds) {
+    const xcb_window_t window = MakeWindow(true, 0x00ffff, 0, 0, 50, 50);
+    const auto limit = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        auto grab = Take(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS)
+            break;
+        if (Clock::now() > limit)
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("held %lld\n", NowMs());
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    // F12 in the server's keymap.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto map = Take(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!map)
+        return 1;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    xcb_keycode_t f12 = 0;
+    for (int i = 0; i < count * perCode && !f12; ++i)
+        if (syms[i] == 0xffc9) // XK_F12
+            f12 = static_cast<xcb_keycode_t>(setup->min_keycode + i / perCode);
+    if (!f12)
+        return 1;
+    // The release and the keys in one batch: the keys come a fraction of a millisecond after
+    // the release, long before a waiting grab's next try.
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    for (int i = 0; i < 3; ++i) {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("released %lld\n", NowMs());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,7 +270,7 @@ int main(int argc, char** argv) {
         return 2;
     screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const std::string command = argv[1];
-    if (command == "log" && argc > 2) {
+    if ((command == "log" || command == "log-app") && argc > 2) {
         FILE* out = std::fopen(argv[2], "a");
         if (!out)
             return 2;
@@ -223,9 +281,11 @@ int main(int argc, char** argv) {
         xcb_flush(c);
         std::printf("ready\n");
         std::fflush(stdout);
-        LogInput(w, out, Clock::now() + std::chrono::hours(1));
+        LogInput(w, out, Clock::now() + std::chrono::hours(1), command == "log");
         return 0;
     }
+    if (command == "hold-keyboard" && argc > 2)
+        return HoldKeyboard(std::atof(argv[2]));
     if (command == "override" && argc > 2) {
         const xcb_window_t w = MakeWindow(true, 0xffff00, 100, 100, 400, 300);
         std::printf("mapped\n");

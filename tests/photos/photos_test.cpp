@@ -10,9 +10,11 @@
 #include "photos/shuffle_bag.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace pelorix;
@@ -390,10 +392,15 @@ void PhotosTest::sourceOfNothingReadableIsExhausted() {
         QVERIFY(WriteBytes(root + QStringLiteral("/b.png"), "more text"));
     }
     PhotoSource source(root, QSize(320, 240), 1);
+    // The workers are done before anyone listens, and no event is handled meanwhile: a
+    // receiver connected right after construction must still be woken to see the end.
+    QDeadlineTimer deadline(10000);
+    while (!source.exhausted() && !deadline.hasExpired())
+        QThread::msleep(5);
+    QVERIFY(source.exhausted());
     QSignalSpy changed(&source, &PhotoSource::changed);
-    QTRY_VERIFY_WITH_TIMEOUT(source.exhausted(), 10000);
     QVERIFY(!source.take());
-    QTRY_VERIFY(changed.count() >= 1); // the show is woken to see it
+    QTRY_VERIFY(changed.count() >= 1);
 }
 
 void PhotosTest::sourceHoldsDecoding() {

@@ -25,6 +25,11 @@ mkdir -p "$reports"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:handle_segv=0:log_path=$reports/asan
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$src/tests/sanitize/lsan.supp:print_suppressions=0
+# No session bus here: without an address libdbus, which Qt loads, tries to start one by
+# forking the program (D-Bus autolaunch), and a child forked from a threaded program under
+# AddressSanitizer can hang for good on the allocator's lock. A bus that does not exist is
+# refused at once.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$build/no-session-bus
 
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
