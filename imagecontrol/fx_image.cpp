@@ -2,6 +2,7 @@
 
 #include "imagecontrol/effects/effect.h"
 #include "imagecontrol/picture_loader.h"
+#include "imagecontrol/server_fences.h"
 #include "platform/core/events.h"
 #include "platform/core/traps.h"
 #include "platform/form.h"
@@ -444,6 +445,7 @@ void FXImage::finishTransition() {
     // The last frame on the screen is the end state already.
     running_ = false;
     ++transitionId_;
+    fences_.reset();
     frame_ = QImage();
     if (runningEntry_)
         shown_ = runningSource_;
@@ -459,6 +461,7 @@ void FXImage::endTransition() {
         return;
     running_ = false;
     ++transitionId_;
+    fences_.reset();
     frame_ = QImage();
     const QImage source = runningSource_;
     runningSource_ = QImage();

@@ -27,12 +27,16 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QPainter;
+class QWindow;
 
 namespace pelorix {
+
+class ServerFences;
 
 // When a transition's passes are due and when its frames are painted (all times from its
 // start, in nanoseconds). Pure, for tests.
@@ -168,6 +172,12 @@ class FXImage : public QWidget {
     void presentProgress();
     bool drawIntoStore(const QRegion& change);
     bool presentStore(const QRegion& change);
+    // The store is flushed and drawn in bands behind the X server's fences.
+    bool useFences(QWindow* handle);
+    // The bands of the control's device pixels: a band is big enough to be drawn on every
+    // drawing thread, and the first is read by the server after a quarter of the whole.
+    static constexpr int StoreBandCount = 4;
+    static std::vector<QRect> StoreBands(QSize size);
     QRect toLogical(const QRect& device) const;
     QRegion toLogical(const QRegion& device) const;
     // How long the last frames took to draw.
@@ -234,6 +244,7 @@ class FXImage : public QWidget {
     double lastPassEffectMs_ = 0;
     quint64 transitionId_ = 0; // changes when a transition starts or is ended from outside
     QImage runningSource_;
+    std::unique_ptr<ServerFences> fences_; // on an X server, while a transition runs
 };
 
 } // namespace pelorix

@@ -4,6 +4,7 @@
 #include "fx_image.h"
 
 #include "imagecontrol/effects/effect.h"
+#include "imagecontrol/server_fences.h"
 #include "platform/core/traps.h"
 
 #include <QBackingStore>
@@ -40,8 +41,10 @@ QRegion FXImage::toLogical(const QRegion& device) const {
 }
 
 // The window's backing store, painted by hand: the frame is drawn into it ahead of its moment
-// and flushed to the screen at that moment. Only for a control in a window on the screen with
-// nothing above the changed part; whatever Qt paints there later is this same frame.
+// and flushed to the screen at that moment. On an X server the flush goes out in bands with
+// fences, and the next frame is drawn into each band as soon as the server has read it. Only for a
+// control in a window on the screen with nothing above the changed part; whatever Qt paints there
+// later is this same frame.
 bool FXImage::drawIntoStore(const QRegion& change) {
     QWidget* top = window();
     QBackingStore* store = top ? top->backingStore() : nullptr;
@@ -53,7 +56,10 @@ bool FXImage::drawIntoStore(const QRegion& change) {
     if (siblingShowsIn(logical.translated(pos()), true) || !top->rect().contains(inWindow))
         return false;
     const QRegion region = toLogical(change).translated(mapTo(top, QPoint(0, 0)));
-    store->beginPaint(region);
+    // Drawn band by band behind the server's reading of the last frame, the paint is opened on
+    // no region (which waits for nothing) and told to Qt once the bands are done.
+    const bool banded = useFences(handle);
+    store->beginPaint(banded ? QRegion() : region);
     bool drawn = false;
     QPaintDevice* device = store->paintDevice();
     if (device && device->devType() == QInternal::Image) {
@@ -70,13 +76,50 @@ bool FXImage::drawIntoStore(const QRegion& change) {
             const qsizetype line = image->bytesPerLine();
             QImage view(image->bits() + at.y() * line + at.x() * 4, size.width(), size.height(),
                         line, QImage::Format_ARGB32_Premultiplied);
-            for (const QRect& part : change)
-                drawFrame(view, part);
+            if (banded) {
+                fences_->beginFrame();
+                for (const QRect& band : StoreBands(size)) {
+                    const QRegion part = change & band;
+                    if (part.isEmpty())
+                        continue;
+                    fences_->waitFor(band.translated(at));
+                    for (const QRect& rect : part)
+                        drawFrame(view, rect);
+                }
+            } else {
+                for (const QRect& part : change)
+                    drawFrame(view, part);
+            }
             drawn = true;
         }
     }
     store->endPaint();
+    if (banded && drawn) {
+        // Qt's own record of the paint: a quick round trip now that the server has read all.
+        store->beginPaint(region);
+        store->endPaint();
+    }
     return drawn;
+}
+
+bool FXImage::useFences(QWindow* handle) {
+    // A window with an alpha channel has its paint area cleared when a paint begins.
+    if (handle->format().hasAlpha() || window()->testAttribute(Qt::WA_TranslucentBackground))
+        return false;
+    if (!fences_)
+        fences_ = ServerFences::ForApplication();
+    return fences_ != nullptr;
+}
+
+std::vector<QRect> FXImage::StoreBands(QSize size) {
+    std::vector<QRect> bands;
+    for (int i = 0; i < StoreBandCount; ++i) {
+        const int top = size.height() * i / StoreBandCount;
+        const int bottom = size.height() * (i + 1) / StoreBandCount;
+        if (bottom > top)
+            bands.emplace_back(0, top, size.width(), bottom - top);
+    }
+    return bands;
 }
 
 bool FXImage::presentStore(const QRegion& change) {
@@ -85,7 +128,21 @@ bool FXImage::presentStore(const QRegion& change) {
     QWindow* handle = top ? top->windowHandle() : nullptr;
     if (!store || !handle || !handle->isExposed())
         return false;
-    store->flush(QRegion(toLogical(change).translated(mapTo(top, QPoint(0, 0)))), handle);
+    const QPoint corner = mapTo(top, QPoint(0, 0));
+    if (!useFences(handle)) {
+        store->flush(QRegion(toLogical(change).translated(corner)), handle);
+        return true;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QPoint at(qRound(corner.x() * ratio), qRound(corner.y() * ratio));
+    for (const QRect& band : StoreBands(deviceSize())) {
+        const QRegion part = change & band;
+        if (part.isEmpty())
+            continue;
+        store->flush(toLogical(part).translated(corner), handle);
+        fences_->fence(band.translated(at));
+    }
+    fences_->send();
     return true;
 }
 
