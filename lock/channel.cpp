@@ -103,8 +103,10 @@ std::optional<Variant> DecodeAny(std::span<const std::byte> packet) {
     return out;
 }
 
-SendResult SendPacket(int socket, const Packet& packet, int passFd, bool wait) {
-    iovec iov{const_cast<std::byte*>(packet.bytes), packet.size};
+} // namespace
+
+SendResult SendBytes(int socket, std::span<const std::byte> bytes, int passFd, bool wait) {
+    iovec iov{const_cast<std::byte*>(bytes.data()), bytes.size()};
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
@@ -121,7 +123,7 @@ SendResult SendPacket(int socket, const Packet& packet, int passFd, bool wait) {
     const int flags = MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT);
     for (;;) {
         const ssize_t n = ::sendmsg(socket, &msg, flags);
-        if (n == static_cast<ssize_t>(packet.size))
+        if (n == static_cast<ssize_t>(bytes.size()))
             return SendResult::Sent;
         if (n < 0 && errno == EINTR)
             continue;
@@ -129,6 +131,12 @@ SendResult SendPacket(int socket, const Packet& packet, int passFd, bool wait) {
             return SendResult::WouldBlock;
         return SendResult::Failed;
     }
+}
+
+namespace {
+
+SendResult SendPacket(int socket, const Packet& packet, int passFd, bool wait) {
+    return SendBytes(socket, std::span<const std::byte>(packet.bytes, packet.size), passFd, wait);
 }
 
 // Reads one packet; collects its fds (closing all but a single one). Returns the status and

@@ -157,6 +157,8 @@ std::size_t FrameBytes(const Configure& configure);
 enum class SendResult { Sent, WouldBlock, Failed };
 SendResult Send(int socket, const GuardMessage& message, int passFd = -1, bool wait = false);
 SendResult Send(int socket, const ChildMessage& message, bool wait = true);
+// Any bytes as one packet, as the two above send theirs: for tests that play a hostile peer.
+SendResult SendBytes(int socket, std::span<const std::byte> bytes, int passFd, bool wait);
 
 // Receiving one packet. Fds that come along are taken with CLOEXEC and closed unless they
 // belong to the message (Configure's frame). A malformed packet is read and ignored.

@@ -64,26 +64,13 @@ struct Channel {
 
 // Sends the bytes as one packet from the child's end, with a descriptor if asked.
 bool SendFromChild(const Channel& channel, std::span<const std::byte> bytes, bool withFd) {
-    iovec iov{const_cast<std::byte*>(bytes.data()), bytes.size()};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     const int passed = withFd ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
-    if (withFd) {
+    if (withFd)
         FUZZ_CHECK(passed >= 0);
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
-        cmsg->cmsg_level = SOL_SOCKET;
-        cmsg->cmsg_type = SCM_RIGHTS;
-        cmsg->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(cmsg), &passed, sizeof passed);
-    }
-    const ssize_t sent = ::sendmsg(channel.child, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const bool sent = SendBytes(channel.child, bytes, passed, false) == SendResult::Sent;
     if (passed >= 0)
         ::close(passed);
-    return sent == static_cast<ssize_t>(bytes.size());
+    return sent;
 }
 
 } // namespace

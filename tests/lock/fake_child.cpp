@@ -115,21 +115,11 @@ void SendJunk(int socket) {
     SendRaw(socket, 105, 0, 0);
     SendRaw(socket, 102, 16, 8);
     const Packet unlock = Encode(ChildMessage{Unlock{}});
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    iovec iov{const_cast<std::byte*>(unlock.bytes), unlock.size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
-    cmsg->cmsg_level = SOL_SOCKET;
-    cmsg->cmsg_type = SCM_RIGHTS;
-    cmsg->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(cmsg), &fd, sizeof fd);
-    ::sendmsg(socket, &msg, MSG_NOSIGNAL);
-    ::close(fd);
+    // (Without its fd it would be a real Unlock: never sent so.)
+    if (const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        SendBytes(socket, std::span<const std::byte>(unlock.bytes, unlock.size), fd, true);
+        ::close(fd);
+    }
     Send(socket, FrameReady{-2000000000, -2000000000, 2147483647, 2147483647});
     Send(socket, FrameReady{2147483600, 0, 2147483647, 10});
 }
