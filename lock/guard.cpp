@@ -307,10 +307,11 @@ void Guard::FlushOutbox(TimePoint now) {
     bool took = false;
     while (!outbox_.empty() && child_ && childSocketOpen_) {
         Outgoing& out = outbox_.front();
-        if (Send(child_->Socket(), out.message, out.fd.get()) == SendResult::WouldBlock)
+        const SendResult sent = Send(child_->Socket(), out.message, out.fd.get());
+        if (sent == SendResult::WouldBlock)
             break;
-        outbox_.pop_front();
-        took = true;
+        outbox_.pop_front(); // sent, or the channel failed (its end shows as EOF on reading)
+        took = took || sent == SendResult::Sent;
     }
     // A child working through a flood of held-back keys is busy, not hung, though the pings
     // queued behind those keys reach it late.
