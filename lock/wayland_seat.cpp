@@ -1,4 +1,5 @@
 #include "lock/wayland_seat.h"
+#include "lock/xkb_keymap.h"
 
 #include <sys/mman.h>
 #include <sys/timerfd.h>
@@ -163,17 +164,7 @@ void WaylandSeat::LoadKeymap(std::uint32_t format, int fd, std::uint32_t size) {
                                             XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     ::munmap(map, size);
     xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
-    if (!state) {
-        if (keymap)
-            xkb_keymap_unref(keymap);
-        return; // the old keymap stays
-    }
-    if (state_)
-        xkb_state_unref(state_);
-    if (keymap_)
-        xkb_keymap_unref(keymap_);
-    keymap_ = keymap;
-    state_ = state;
+    ReplaceKeymap(keymap_, state_, keymap, state);
 }
 
 void WaylandSeat::OnEnter(wl_array* keys) {

@@ -1,6 +1,7 @@
 #include "lock/x11_input.h"
 
 #include "lock/x11_connection.h"
+#include "lock/xkb_keymap.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -110,17 +111,7 @@ void X11Input::LoadKeymap() {
         xkb_x11_keymap_new_from_device(context_, c_, keyboardDevice_, XKB_KEYMAP_COMPILE_NO_FLAGS);
     xkb_state* state =
         keymap ? xkb_x11_state_new_from_device(keymap, c_, keyboardDevice_) : nullptr;
-    if (!state) {
-        if (keymap)
-            xkb_keymap_unref(keymap);
-        return; // keep the old keymap
-    }
-    if (state_)
-        xkb_state_unref(state_);
-    if (keymap_)
-        xkb_keymap_unref(keymap_);
-    keymap_ = keymap;
-    state_ = state;
+    ReplaceKeymap(keymap_, state_, keymap, state);
 }
 
 void X11Input::RetryGrab() {
