@@ -1,7 +1,7 @@
 #include "drawing/panel_drawing.h"
 
-#include "platform/core/runtime_error.h"
-#include "platform/screen.h"
+#include "runtime/runtime_error.h"
+#include "forms/screen.h"
 
 #include <QWidget>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 // Three-dimensional panels: raised, sunken, groove, ridge, drop-shadow and flat frames drawn
 // with a form's Line method.
-#include "platform/line_target.h"
+#include "forms/line_target.h"
 
 #include <QRgb>
 #include <QtGlobal>

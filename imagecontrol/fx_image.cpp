@@ -1,11 +1,11 @@
 #include "fx_image.h"
 
-#include "imagecontrol/effects/effect.h"
+#include "effects/effect.h"
 #include "imagecontrol/picture_loader.h"
 #include "imagecontrol/server_fences.h"
-#include "platform/core/events.h"
-#include "platform/core/traps.h"
-#include "platform/form.h"
+#include "runtime/events.h"
+#include "runtime/traps.h"
+#include "forms/form.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>

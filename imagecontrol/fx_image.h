@@ -18,8 +18,8 @@
 // (L from 0 to 100; larger values count as 100) on any screen and at any grain: pass p is due
 // p / passes of the length after the start, and each painted frame, at most one per frame of
 // the display, shows the latest pass that is due. A length of 0 shows the last pass at once.
-#include "imagecontrol/effects/effect.h"
-#include "platform/stage_fit.h"
+#include "effects/effect.h"
+#include "forms/stage_fit.h"
 
 #include <QColor>
 #include <QImage>

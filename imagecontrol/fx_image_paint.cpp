@@ -3,9 +3,9 @@
 // window's pixels where the window is an image, else through the frame buffer.
 #include "fx_image.h"
 
-#include "imagecontrol/effects/effect.h"
+#include "effects/effect.h"
 #include "imagecontrol/server_fences.h"
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 
 #include <QBackingStore>
 #include <QElapsedTimer>

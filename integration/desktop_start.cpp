@@ -2,11 +2,11 @@
 
 #include "integration/embedded_view.h"
 #include "integration/x11_window.h"
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 #include "show/frm_get_pwd.h"
 #include "show/frm_save.h"
-#include "startup/globals.h"
-#include "startup/run_show/run_show.h"
+#include "settings/globals.h"
+#include "runshow/run_show.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "integration/embedded_view.h"
 
 #include "integration/x11_window.h"
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "lockclient/frame_composer.h"
 
 #include "lockclient/shared_frame.h"
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 
 #include <QApplication>
 #include <QDateTime>

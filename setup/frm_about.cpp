@@ -1,9 +1,9 @@
 #include "setup/frm_about.h"
 
 #include "drawing/panel_drawing.h"
-#include "platform/screen.h"
-#include "startup/globals.h"
-#include "startup/shared_routines.h"
+#include "forms/screen.h"
+#include "settings/globals.h"
+#include "settings/shared_routines.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "setup/frm_pwd_msg.h"
 
 #include "setup/help_line.h"
-#include "setup/kit/message_edit.h"
-#include "startup/globals.h"
-#include "startup/shared_routines.h"
+#include "dialogkit/message_edit.h"
+#include "settings/globals.h"
+#include "settings/shared_routines.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "setup/frm_set_pwd.h"
 
-#include "platform/messagebox.h"
+#include "forms/messagebox.h"
 #include "setup/help_line.h"
-#include "startup/password_record.h"
-#include "startup/shared_routines.h"
+#include "settings/password_record.h"
+#include "settings/shared_routines.h"
 
 #include <QApplication>
 #include <QFocusEvent>

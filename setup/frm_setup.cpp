@@ -1,18 +1,18 @@
 #include "setup/frm_setup.h"
 
 #include "lockclient/guard_start.h"
-#include "platform/core/events.h"
-#include "platform/core/runtime_error.h"
-#include "platform/messagebox.h"
+#include "runtime/events.h"
+#include "runtime/runtime_error.h"
+#include "forms/messagebox.h"
 #include "setup/frm_about.h"
 #include "setup/frm_pwd_msg.h"
 #include "setup/frm_set_pwd.h"
 #include "setup/help_line.h"
 #include "setup/picture_folder.h"
 #include "show/effect_catalogue.h"
-#include "startup/globals.h"
-#include "startup/run_show/run_show.h"
-#include "startup/shared_routines.h"
+#include "settings/globals.h"
+#include "runshow/run_show.h"
+#include "settings/shared_routines.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

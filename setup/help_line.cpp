@@ -1,6 +1,6 @@
 #include "setup/help_line.h"
 
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "setup/picture_folder.h"
 
-#include "platform/messagebox.h"
-#include "startup/globals.h"
+#include "forms/messagebox.h"
+#include "settings/globals.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The 114 transition effects by number, as the setup dialog lists them and the daemon's option
 // file names them. The names live in the effect table, beside each effect's drawing.
-#include "imagecontrol/effects/effect.h"
+#include "effects/effect.h"
 
 #include <QString>
 

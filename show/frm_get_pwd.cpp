@@ -1,13 +1,13 @@
 #include "show/frm_get_pwd.h"
 
-#include "platform/core/clock.h"
-#include "platform/core/traps.h"
-#include "platform/fitting_font.h"
-#include "setup/kit/dialog_kit.h"
+#include "runtime/clock.h"
+#include "runtime/traps.h"
+#include "forms/fitting_font.h"
+#include "dialogkit/dialog_kit.h"
 #include "show/input_grab.h"
-#include "startup/globals.h"
-#include "startup/password_record.h"
-#include "startup/shared_routines.h"
+#include "settings/globals.h"
+#include "settings/password_record.h"
+#include "settings/shared_routines.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 // The saver window: a borderless black window over the whole screen that plays the picture
 // script until a key, a real mouse movement or the loss of activation ends it.
-#include "platform/form.h"
-#include "platform/stage_fit.h"
+#include "forms/form.h"
+#include "forms/stage_fit.h"
 
 #include <QPointF>
 #include <QPointer>

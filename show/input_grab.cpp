@@ -1,6 +1,6 @@
 #include "show/input_grab.h"
 
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 
 #include <QGuiApplication>
 #include <QWindow>

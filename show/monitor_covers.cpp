@@ -1,6 +1,6 @@
 #include "show/monitor_covers.h"
 
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #include "show/photo_show.h"
 
-#include "platform/core/events.h"
-#include "startup/globals.h"
+#include "runtime/events.h"
+#include "settings/globals.h"
 
 #include <QRandomGenerator>
 

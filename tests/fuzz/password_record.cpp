@@ -4,9 +4,9 @@
 // gives the password its digits spell, or error 13 or 5; no other error and no crash.
 #include "fuzz_check.h"
 
-#include "platform/core/runtime_error.h"
-#include "startup/password_record.h"
-#include "startup/settings.h"
+#include "runtime/runtime_error.h"
+#include "settings/password_record.h"
+#include "settings/settings.h"
 
 #include <QRegularExpression>
 

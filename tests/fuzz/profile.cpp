@@ -4,7 +4,7 @@
 // other key's value as it was; the file functions must do what the in-memory ones do.
 #include "fuzz_check.h"
 
-#include "platform/core/profile.h"
+#include "runtime/profile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // On a screen of twice the pixel density the image control keeps its design pixels for places,
 // grains and movements, and draws at the device's pixels: its picture and its frames have twice
 // the pixels of its widget size, painted one for one.
-#include "imagecontrol/effects/effect.h"
+#include "effects/effect.h"
 #include "imagecontrol/fx_image.h"
 #include "imagecontrol/picture_loader.h"
 

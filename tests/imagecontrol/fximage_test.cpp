@@ -1,7 +1,7 @@
 // The image control as the show drives it: transitions that run inside the call that starts
 // them while events keep flowing, the switches that end them, the stacking of controls, and
 // picture files that must never hurt the show.
-#include "imagecontrol/effects/effect.h"
+#include "effects/effect.h"
 #include "imagecontrol/fx_image.h"
 #include "imagecontrol/picture_loader.h"
 

@@ -1,7 +1,7 @@
 // What a show of large photos keeps in memory in the image control and its effects: a picture
 // given to a control directly, the frame an emptied hidden control lets go, and the rank-map
 // cache bounded in bytes as well as in maps.
-#include "imagecontrol/effects/rank_map.h"
+#include "effects/rank_map.h"
 #include "imagecontrol/fx_image.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // The daemon's per-run values replace the settings for one run and give them back after.
 #include "integration/desktop_start.h"
-#include "startup/globals.h"
+#include "settings/globals.h"
 
 #include <QtTest>
 

@@ -4,10 +4,10 @@
 #include "drawing/panel_drawing.h"
 #include "lock/channel.h"
 #include "lockclient/lock_child.h"
-#include "platform/screen.h"
+#include "forms/screen.h"
 #include "show/frm_get_pwd.h"
-#include "startup/globals.h"
-#include "startup/password_record.h"
+#include "settings/globals.h"
+#include "settings/password_record.h"
 
 #include <QDialog>
 #include <QFile>

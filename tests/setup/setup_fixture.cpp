@@ -1,8 +1,8 @@
 #include "setup_fixture.h"
 
 #include "drawing/panel_drawing.h"
-#include "platform/screen.h"
-#include "startup/globals.h"
+#include "forms/screen.h"
+#include "settings/globals.h"
 
 #include <QApplication>
 #include <QMouseEvent>

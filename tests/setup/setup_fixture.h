@@ -1,7 +1,7 @@
 #pragma once
 // What every setup-dialog test starts from: fresh globals, the 96-dpi grid, the shipped
 // pictures as the program folder, and message boxes recorded instead of shown.
-#include "platform/messagebox.h"
+#include "forms/messagebox.h"
 
 #include <QString>
 #include <QTimer>

@@ -2,8 +2,8 @@
 #include "setup/frm_about.h"
 #include "setup_fixture.h"
 
-#include "platform/screen.h"
-#include "startup/globals.h"
+#include "forms/screen.h"
+#include "settings/globals.h"
 
 #include <QImage>
 #include <QLabel>

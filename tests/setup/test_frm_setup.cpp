@@ -2,7 +2,7 @@
 // line and the way out.
 #include "setup/frm_setup.h"
 #include "setup_fixture.h"
-#include "startup/globals.h"
+#include "settings/globals.h"
 #include "trap_watch.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "setup/help_line.h"
 #include "setup/picture_folder.h"
 #include "setup_fixture.h"
-#include "startup/globals.h"
+#include "settings/globals.h"
 
 #include <QApplication>
 #include <QCheckBox>

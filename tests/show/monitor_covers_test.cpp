@@ -4,10 +4,10 @@
 // one that contains both.
 #include "show_fixture.h"
 
-#include "platform/cursor.h"
+#include "forms/cursor.h"
 #include "show/frm_save.h"
 #include "show/monitor_covers.h"
-#include "startup/globals.h"
+#include "settings/globals.h"
 
 #include <QApplication>
 #include <QFile>

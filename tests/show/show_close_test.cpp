@@ -3,14 +3,14 @@
 // again.
 #include "drawing/panel_drawing.h"
 #include "imagecontrol/fx_image.h"
-#include "platform/cursor.h"
-#include "platform/screen.h"
+#include "forms/cursor.h"
+#include "forms/screen.h"
 #include "show/frm_get_pwd.h"
 #include "show/frm_save.h"
 #include "show/input_grab.h"
 #include "show_fixture.h"
-#include "startup/globals.h"
-#include "startup/password_record.h"
+#include "settings/globals.h"
+#include "settings/password_record.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 #include "show_fixture.h"
 
 #include "imagecontrol/fx_image.h"
-#include "platform/cursor.h"
-#include "platform/screen.h"
+#include "forms/cursor.h"
+#include "forms/screen.h"
 #include "show/frm_save.h"
-#include "startup/globals.h"
+#include "settings/globals.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>

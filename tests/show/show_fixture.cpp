@@ -1,6 +1,6 @@
 #include "show_fixture.h"
 
-#include "startup/globals.h"
+#include "settings/globals.h"
 
 #include <QImage>
 #include <QStringList>

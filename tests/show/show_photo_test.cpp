@@ -4,13 +4,13 @@
 // transition of the pictures takes another effect.
 #include "../photos/photo_fixtures.h"
 #include "imagecontrol/fx_image.h"
-#include "platform/cursor.h"
-#include "platform/screen.h"
+#include "forms/cursor.h"
+#include "forms/screen.h"
 #include "show/frm_save.h"
 #include "show/picture_script.h"
 #include "show/random_effect.h"
 #include "show_fixture.h"
-#include "startup/globals.h"
+#include "settings/globals.h"
 
 #include <QDir>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "trap_watch.h"
 
-#include "platform/core/traps.h"
+#include "runtime/traps.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

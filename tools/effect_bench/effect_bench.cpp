@@ -16,9 +16,9 @@
 // built before timing (as the image control does before its first pass); the table gives their
 // build time. Each effect's line is printed as soon as it is timed, also into a pipe or a file,
 // so a long run shows its progress.
-#include "imagecontrol/effects/effect.h"
-#include "imagecontrol/effects/parallel_rows.h"
-#include "platform/stage_fit.h"
+#include "effects/effect.h"
+#include "effects/parallel_rows.h"
+#include "forms/stage_fit.h"
 #include "show/effect_catalogue.h"
 
 #include <QImage>

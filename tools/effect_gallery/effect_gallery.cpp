@@ -8,8 +8,8 @@
 // pixel for pixel (the part round the picture's centre) instead of the whole frame shrunk.
 // The pictures are the shipped ones (resources/pictures); a generated one stands in if they
 // are missing.
-#include "imagecontrol/effects/effect.h"
-#include "platform/stage_fit.h"
+#include "effects/effect.h"
+#include "forms/stage_fit.h"
 #include "show/effect_catalogue.h"
 
 #include <QFileInfo>

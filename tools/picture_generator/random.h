@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imagecontrol/effects/effect_random.h"
+#include "effects/effect_random.h"
 
 #include <cstdint>
 

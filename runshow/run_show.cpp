@@ -1,0 +1,30 @@
+#include "runshow/run_show.h"
+
+#include "runtime/events.h"
+#include "runtime/traps.h"
+#include "show/frm_save.h"
+#include "settings/globals.h"
+
+namespace pelorix {
+
+void PrepareShow() {
+    ResumeNextIgnoring({
+        [] { endShow = false; },
+        [] { ignoreFirstMove = true; },
+        [] { pauseBusy = false; },
+        [] { stopNow = false; },
+        [] { DoEvents(); },
+    });
+}
+
+void RunShow() {
+    PrepareShow();
+    ResumeNextIgnoring({
+        [] {
+            FrmSave frm;
+            frm.showModal();
+        },
+    });
+}
+
+} // namespace pelorix

@@ -1,0 +1,42 @@
+#pragma once
+// The settings file "PELORIX.ini" beside the program: read once at start-up, written once at
+// the end.
+#include "settings/password_record.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace pelorix {
+
+inline constexpr auto SettingsSection = "PELORIX";
+inline constexpr auto SettingsFileName = "PELORIX.ini";
+
+// The folder that holds the settings file, ending in "/"; empty means appPath. Start-up sets
+// it: an installed program whose folder the user cannot write keeps the file elsewhere.
+extern QString settingsFolder;
+
+// settingsFolder (else appPath) + "PELORIX.ini"
+QString SettingsFilePath();
+
+void LoadSettings();
+void SaveSettings();
+
+// The password record a PlayLength value holds: empty, hashed, or the legacy digit form (each
+// character's code in three digits; a short last group is converted and dropped), which is
+// hashed afresh with `iterations`. Raises 13 for a digit group that is not a number and 5 for
+// one outside 0..255.
+PasswordRecord ParsePlayLength(const QString& value, int iterations = 100000);
+
+// Whether the settings file switches password protection on ("True" under PwdEnabled), read
+// without any message and whatever else the file holds: start-up asks before loading, to know
+// whether the show must run inside the lock.
+bool ProtectionInFile();
+
+// Back to the state before any LoadSettings: the next save writes every key. For tests.
+void ForgetLoadedFile();
+
+// The numeric conversion of a value: blanks ignored, optional sign and fraction, half to even;
+// raises 13 for the empty text or a non-number and 6 outside -32768..32767.
+qint16 ToInteger16(const QString& text);
+
+} // namespace pelorix
