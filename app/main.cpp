@@ -1,6 +1,6 @@
+#include "app/start_up.h"
 #include "integration/command_line.h"
 #include "lockclient/lock_child.h"
-#include "app/start_up.h"
 
 #include <QApplication>
 #include <QStringList>

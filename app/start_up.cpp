@@ -1,19 +1,19 @@
 #include "app/start_up.h"
 
 #include "drawing/panel_drawing.h"
+#include "forms/messagebox.h"
+#include "forms/single_instance.h"
 #include "integration/desktop_start.h"
 #include "integration/settings_folder.h"
 #include "integration/termination_signals.h"
 #include "lockclient/guard_start.h"
 #include "lockclient/lock_child.h"
-#include "runtime/runtime_error.h"
-#include "forms/messagebox.h"
-#include "forms/single_instance.h"
-#include "setup/frm_setup.h"
-#include "settings/globals.h"
 #include "runshow/run_show.h"
+#include "runtime/runtime_error.h"
+#include "settings/globals.h"
 #include "settings/settings.h"
 #include "settings/shared_routines.h"
+#include "setup/frm_setup.h"
 
 #include <QApplication>
 #include <QCoreApplication>

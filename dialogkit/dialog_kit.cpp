@@ -1,11 +1,11 @@
 #include "dialogkit/dialog_kit.h"
 
+#include "dialogkit/message_edit.h"
 #include "drawing/panel_drawing.h"
-#include "runtime/runtime_error.h"
 #include "forms/fitting_font.h"
 #include "forms/form.h"
 #include "forms/screen.h"
-#include "dialogkit/message_edit.h"
+#include "runtime/runtime_error.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "drawing/panel_drawing.h"
 
-#include "runtime/runtime_error.h"
 #include "forms/screen.h"
+#include "runtime/runtime_error.h"
 
 #include <QWidget>
 #include <limits>

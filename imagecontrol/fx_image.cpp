@@ -1,11 +1,11 @@
 #include "fx_image.h"
 
 #include "effects/effect.h"
+#include "forms/form.h"
 #include "imagecontrol/picture_loader.h"
 #include "imagecontrol/server_fences.h"
 #include "runtime/events.h"
 #include "runtime/traps.h"
-#include "forms/form.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>

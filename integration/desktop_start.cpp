@@ -2,11 +2,11 @@
 
 #include "integration/embedded_view.h"
 #include "integration/x11_window.h"
+#include "runshow/run_show.h"
 #include "runtime/traps.h"
+#include "settings/globals.h"
 #include "show/frm_get_pwd.h"
 #include "show/frm_save.h"
-#include "settings/globals.h"
-#include "runshow/run_show.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "lockclient/lock_child.h"
 
-#include "runtime/traps.h"
 #include "forms/screen.h"
+#include "runtime/traps.h"
 #include "show/input_grab.h"
 #include "show/show_protection.h"
 

@@ -2,8 +2,8 @@
 
 #include "runtime/events.h"
 #include "runtime/traps.h"
-#include "show/frm_save.h"
 #include "settings/globals.h"
+#include "show/frm_save.h"
 
 namespace pelorix {
 

@@ -17,9 +17,19 @@ qint16 effGrain = 0;
 QString randomEffect;
 bool imageDirChanged = false;
 QString fitScreen;
+QString loginPassword;
+QString panZoom;
 
 bool FitScreenOn() {
     return fitScreen.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+}
+
+bool LoginPasswordOn() {
+    return loginPassword.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+bool PanZoomOn() {
+    return panZoom.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
 }
 
 bool endShow = false;
@@ -38,6 +48,8 @@ void ResetGlobals() {
     pwdMessage1.clear();
     pwdMessage2.clear();
     fitScreen.clear();
+    loginPassword.clear();
+    panZoom.clear();
     tmrSpeed = effectNum = effSpeed = effGrain = 0;
     randomEffect.clear();
     imageDirChanged = false;

@@ -26,6 +26,13 @@ extern bool imageDirChanged;
 // to the screen.
 extern QString fitScreen;
 bool FitScreenOn();
+// "True" (in any letter case) checks the lock's password against the user's login password
+// instead of the show's own record.
+extern QString loginPassword;
+bool LoginPasswordOn();
+// "False" (in any letter case) keeps a resting photo still; anything else pans and zooms it.
+extern QString panZoom;
+bool PanZoomOn();
 
 // Show flags.
 extern bool endShow;

@@ -1,9 +1,9 @@
 #include "settings/settings.h"
 
+#include "forms/messagebox.h"
 #include "runtime/profile.h"
 #include "runtime/runtime_error.h"
 #include "runtime/traps.h"
-#include "forms/messagebox.h"
 #include "settings/globals.h"
 
 #include <QFile>
@@ -70,6 +70,8 @@ const SettingKey ReadOrder[] = {
     // Read before any key that can fail, so a damaged number never turns it off.
     {"RandomEffect", KeyKind::Text, [](const QString& v) { randomEffect = v; }},
     {"FitScreen", KeyKind::Text, [](const QString& v) { fitScreen = v; }},
+    {"LoginPassword", KeyKind::Text, [](const QString& v) { loginPassword = v; }},
+    {"PanZoom", KeyKind::Text, [](const QString& v) { panZoom = v; }},
     {"PlayLength", KeyKind::Record, [](const QString& v) { password = ParsePlayLength(v); }},
     {"PwdEnabled", KeyKind::Text, [](const QString& v) { pwdEnabled = v; }},
     {"PwdMessage1", KeyKind::Text, [](const QString& v) { pwdMessage1 = v; }},
@@ -150,10 +152,11 @@ void AfterFailedLoad(int failedAt) {
     Guarded([&] {
         for (int at = 0; at < int(std::size(ReadOrder)); ++at) {
             const QString name = QLatin1String(ReadOrder[at].name);
-            // PwdEnabled is read now; the folder and the random and fit switches are written
-            // only once the setup sets them.
+            // PwdEnabled is read now; the folder and the switches are written only once the
+            // setup sets them.
             if (at == indexOf("PwdEnabled") || at == indexOf("ImageDir") ||
-                at == indexOf("RandomEffect") || at == indexOf("FitScreen"))
+                at == indexOf("RandomEffect") || at == indexOf("FitScreen") ||
+                at == indexOf("LoginPassword") || at == indexOf("PanZoom"))
                 continue;
             if (notTakenUp(at) && !Read(ReadOrder[at].name).isEmpty())
                 KeptInFile()[name] = WrittenValue(name);
@@ -253,6 +256,10 @@ void SaveSettings() {
         ok = Write("RandomEffect", randomEffect) && ok;
     if (!fitScreen.isEmpty())
         ok = Write("FitScreen", fitScreen) && ok;
+    if (!loginPassword.isEmpty())
+        ok = Write("LoginPassword", loginPassword) && ok;
+    if (!panZoom.isEmpty())
+        ok = Write("PanZoom", panZoom) && ok;
     // Only a folder chosen in the setup dialog: a file that names its own folder (or none,
     // for the program's folder) keeps that text.
     if (imageDirChanged)

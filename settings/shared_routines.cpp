@@ -1,11 +1,11 @@
 #include "settings/shared_routines.h"
 
-#include "runtime/clock.h"
-#include "runtime/events.h"
-#include "runtime/runtime_error.h"
 #include "forms/cursor.h"
 #include "forms/messagebox.h"
 #include "forms/screen.h"
+#include "runtime/clock.h"
+#include "runtime/events.h"
+#include "runtime/runtime_error.h"
 #include "settings/globals.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 // The about box: the about picture with an OK button under it, sized round the picture. It
 // closes on OK, a click on its background or any key.
-#include "forms/form.h"
 #include "dialogkit/dialog_kit.h"
+#include "forms/form.h"
 
 namespace pelorix {
 

@@ -1,9 +1,9 @@
 #include "setup/frm_pwd_msg.h"
 
-#include "setup/help_line.h"
 #include "dialogkit/message_edit.h"
 #include "settings/globals.h"
 #include "settings/shared_routines.h"
+#include "setup/help_line.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #pragma once
 // The password-messages dialog: the two texts the wake-up prompt shows. OK copies both into the
 // settings, Cancel leaves them.
-#include "forms/form.h"
 #include "dialogkit/dialog_kit.h"
+#include "forms/form.h"
 
 namespace pelorix {
 

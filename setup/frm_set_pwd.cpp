@@ -1,9 +1,9 @@
 #include "setup/frm_set_pwd.h"
 
 #include "forms/messagebox.h"
-#include "setup/help_line.h"
 #include "settings/password_record.h"
 #include "settings/shared_routines.h"
+#include "setup/help_line.h"
 
 #include <QApplication>
 #include <QFocusEvent>

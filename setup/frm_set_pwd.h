@@ -1,8 +1,8 @@
 #pragma once
 // The set-password dialog: sets, changes or clears the password record in memory. With a
 // password set, the old one must be typed first; the new one is typed twice.
-#include "forms/form.h"
 #include "dialogkit/dialog_kit.h"
+#include "forms/form.h"
 
 #include <optional>
 

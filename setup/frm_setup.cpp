@@ -1,18 +1,18 @@
 #include "setup/frm_setup.h"
 
+#include "forms/messagebox.h"
 #include "lockclient/guard_start.h"
+#include "runshow/run_show.h"
 #include "runtime/events.h"
 #include "runtime/runtime_error.h"
-#include "forms/messagebox.h"
+#include "settings/globals.h"
+#include "settings/shared_routines.h"
 #include "setup/frm_about.h"
 #include "setup/frm_pwd_msg.h"
 #include "setup/frm_set_pwd.h"
 #include "setup/help_line.h"
 #include "setup/picture_folder.h"
 #include "show/effect_catalogue.h"
-#include "settings/globals.h"
-#include "runshow/run_show.h"
-#include "settings/shared_routines.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // The setup dialog: display time, effect, grain, speed and password protection. It works on the
 // global settings alone and writes every change into them at once; start-up saves them when
 // the dialog has closed.
-#include "forms/form.h"
 #include "dialogkit/dialog_kit.h"
+#include "forms/form.h"
 
 #include <QHash>
 

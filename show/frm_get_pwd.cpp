@@ -1,13 +1,13 @@
 #include "show/frm_get_pwd.h"
 
+#include "dialogkit/dialog_kit.h"
+#include "forms/fitting_font.h"
 #include "runtime/clock.h"
 #include "runtime/traps.h"
-#include "forms/fitting_font.h"
-#include "dialogkit/dialog_kit.h"
-#include "show/input_grab.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
 #include "settings/shared_routines.h"
+#include "show/input_grab.h"
 
 #include <QCoreApplication>
 #include <QEvent>

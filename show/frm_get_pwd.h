@@ -1,8 +1,8 @@
 #pragma once
 // The wake-up password prompt: asks for the password when a protected show is to end,
 // answers through pwdAccepted, and closes by itself after a time-out.
-#include "forms/form.h"
 #include "dialogkit/dialog_kit.h"
+#include "forms/form.h"
 
 #include <QTimer>
 #include <memory>

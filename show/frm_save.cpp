@@ -1,10 +1,12 @@
 #include "show/frm_save.h"
 
-#include "imagecontrol/fx_image.h"
 #include "forms/active_window.h"
+#include "forms/screen.h"
+#include "imagecontrol/fx_image.h"
 #include "runtime/events.h"
 #include "runtime/traps.h"
-#include "forms/screen.h"
+#include "settings/globals.h"
+#include "settings/shared_routines.h"
 #include "show/frm_get_pwd.h"
 #include "show/input_grab.h"
 #include "show/monitor_covers.h"
@@ -12,8 +14,6 @@
 #include "show/picture_script.h"
 #include "show/random_effect.h"
 #include "show/show_protection.h"
-#include "settings/globals.h"
-#include "settings/shared_routines.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

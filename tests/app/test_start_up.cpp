@@ -1,7 +1,7 @@
 // The picture folder and the show flags of the start-up.
 #include "app/start_up.h"
-#include "settings/globals.h"
 #include "runshow/run_show.h"
+#include "settings/globals.h"
 
 #include <QtTest>
 

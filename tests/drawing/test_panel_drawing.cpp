@@ -1,8 +1,8 @@
 // The panel frames, line by line against a recording target, and on a real form's layer.
 #include "drawing/panel_drawing.h"
-#include "runtime/runtime_error.h"
 #include "forms/form.h"
 #include "forms/screen.h"
+#include "runtime/runtime_error.h"
 
 #include <QtTest>
 #include <vector>

@@ -2,12 +2,12 @@
 // and a real sealed memfd: what it draws into the shared frame and when, the input it turns
 // the guard's messages into, Pings, and Unlock.
 #include "drawing/panel_drawing.h"
+#include "forms/screen.h"
 #include "lock/channel.h"
 #include "lockclient/lock_child.h"
-#include "forms/screen.h"
-#include "show/frm_get_pwd.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
+#include "show/frm_get_pwd.h"
 
 #include <QDialog>
 #include <QFile>

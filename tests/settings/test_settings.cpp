@@ -1,7 +1,7 @@
 // The settings file: numeric conversion, the digit form, the load-failure path and the writes.
+#include "forms/messagebox.h"
 #include "runtime/profile.h"
 #include "runtime/runtime_error.h"
-#include "forms/messagebox.h"
 #include "settings/globals.h"
 #include "settings/settings.h"
 #include "settings/shared_routines.h"
@@ -244,6 +244,39 @@ class TestSettings : public QObject {
         QCOMPARE(FitScreenOn(), fits);
         SaveSettings();
         QCOMPARE(value("FitScreen"), written);
+    }
+
+    // The lock's login password and the photos' pan and zoom are switches like the fit: read
+    // before any key that can fail, and written only once they have a value.
+    void switchSettings_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("login: missing is off") << "LoginPassword" << Complete << false << "<none>";
+        QTest::newRow("login: True, any case")
+            << "LoginPassword" << With("LoginPassword", "tRUE") << true << "tRUE";
+        QTest::newRow("login: anything else is off")
+            << "LoginPassword" << With("LoginPassword", "yes") << false << "yes";
+        QTest::newRow("login: kept when a later key fails")
+            << "LoginPassword" << With("LoginPassword", "True", With("TmrSpeed", "x")) << true
+            << "True";
+        QTest::newRow("pan: missing is on") << "PanZoom" << Complete << true << "<none>";
+        QTest::newRow("pan: False, any case")
+            << "PanZoom" << With("PanZoom", "faLSE") << false << "faLSE";
+        QTest::newRow("pan: kept when a later key fails")
+            << "PanZoom" << With("PanZoom", "False", With("PlayLength", "256")) << false << "False";
+    }
+    void switchSettings() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, on);
+        QFETCH(QString, written);
+        writeFile(text);
+        LoadSettings();
+        QCOMPARE(key == QLatin1String("PanZoom") ? PanZoomOn() : LoginPasswordOn(), on);
+        SaveSettings();
+        QCOMPARE(value(qPrintable(key)), written);
     }
 
     void digitForm_data() {

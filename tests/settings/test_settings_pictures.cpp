@@ -1,7 +1,7 @@
 // The two settings of the show's own pictures: RandomEffect, read before anything can fail and
 // written once it has a value, and ImageDir, written only when the setup dialog chose a folder.
-#include "runtime/profile.h"
 #include "forms/messagebox.h"
+#include "runtime/profile.h"
 #include "settings/globals.h"
 #include "settings/settings.h"
 

@@ -1,9 +1,9 @@
 // The shared routines: error texts, centring, the wait and parking the pointer.
-#include "runtime/clock.h"
-#include "runtime/runtime_error.h"
 #include "forms/cursor.h"
 #include "forms/messagebox.h"
 #include "forms/screen.h"
+#include "runtime/clock.h"
+#include "runtime/runtime_error.h"
 #include "settings/globals.h"
 #include "settings/shared_routines.h"
 

@@ -1,9 +1,9 @@
 // The password-messages dialog: OK copies both texts as they stand, Cancel copies nothing, and
 // the boxes keep to 127 characters on one line.
-#include "setup/frm_pwd_msg.h"
 #include "dialogkit/message_edit.h"
-#include "setup_fixture.h"
 #include "settings/globals.h"
+#include "setup/frm_pwd_msg.h"
+#include "setup_fixture.h"
 
 #include <QClipboard>
 #include <QLabel>

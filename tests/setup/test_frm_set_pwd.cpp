@@ -1,8 +1,8 @@
 // The set-password dialog: its start states, the old-password check, the OK action and Exit.
-#include "setup/frm_set_pwd.h"
-#include "setup_fixture.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
+#include "setup/frm_set_pwd.h"
+#include "setup_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

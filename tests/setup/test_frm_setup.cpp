@@ -1,8 +1,8 @@
 // The setup dialog: loading from the stored settings, the effect list, the shortcuts, the help
 // line and the way out.
+#include "settings/globals.h"
 #include "setup/frm_setup.h"
 #include "setup_fixture.h"
-#include "settings/globals.h"
 #include "trap_watch.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The setup dialog's row for the show's own pictures: the "Pictures..." button with its folder
 // chooser and folder box, and the "Random Effect" check box.
+#include "settings/globals.h"
 #include "setup/frm_setup.h"
 #include "setup/help_line.h"
 #include "setup/picture_folder.h"
 #include "setup_fixture.h"
-#include "settings/globals.h"
 
 #include <QApplication>
 #include <QCheckBox>

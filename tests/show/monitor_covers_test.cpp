@@ -5,9 +5,9 @@
 #include "show_fixture.h"
 
 #include "forms/cursor.h"
+#include "settings/globals.h"
 #include "show/frm_save.h"
 #include "show/monitor_covers.h"
-#include "settings/globals.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,15 +2,15 @@
 // keeps the window and gives the show the flags of a fresh start, with the pointer parked
 // again.
 #include "drawing/panel_drawing.h"
-#include "imagecontrol/fx_image.h"
 #include "forms/cursor.h"
 #include "forms/screen.h"
+#include "imagecontrol/fx_image.h"
+#include "settings/globals.h"
+#include "settings/password_record.h"
 #include "show/frm_get_pwd.h"
 #include "show/frm_save.h"
 #include "show/input_grab.h"
 #include "show_fixture.h"
-#include "settings/globals.h"
-#include "settings/password_record.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 // movement over the title picture stops its transitions.
 #include "show_fixture.h"
 
-#include "imagecontrol/fx_image.h"
 #include "forms/cursor.h"
 #include "forms/screen.h"
-#include "show/frm_save.h"
+#include "imagecontrol/fx_image.h"
 #include "settings/globals.h"
+#include "show/frm_save.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>

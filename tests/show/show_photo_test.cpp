@@ -3,14 +3,14 @@
 // a folder with nothing readable plays the shipped pictures. With RandomEffect on, every
 // transition of the pictures takes another effect.
 #include "../photos/photo_fixtures.h"
-#include "imagecontrol/fx_image.h"
 #include "forms/cursor.h"
 #include "forms/screen.h"
+#include "imagecontrol/fx_image.h"
+#include "settings/globals.h"
 #include "show/frm_save.h"
 #include "show/picture_script.h"
 #include "show/random_effect.h"
 #include "show_fixture.h"
-#include "settings/globals.h"
 
 #include <QDir>
 #include <QSet>

@@ -1,11 +1,11 @@
 // The wake-up password prompt: right, wrong and empty answers, Cancel, the time-out counted
 // from the opening, the Ctrl shortcuts, and a box that never shows or keeps the password.
 #include "drawing/panel_drawing.h"
-#include "runtime/clock.h"
 #include "forms/screen.h"
-#include "show/frm_get_pwd.h"
+#include "runtime/clock.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
+#include "show/frm_get_pwd.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

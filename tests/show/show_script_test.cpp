@@ -2,11 +2,11 @@
 // which order, where it stops when the show ends, and what the screen holds after each step.
 #include "show_fixture.h"
 
-#include "imagecontrol/fx_image.h"
 #include "forms/cursor.h"
 #include "forms/screen.h"
-#include "show/frm_save.h"
+#include "imagecontrol/fx_image.h"
 #include "settings/globals.h"
+#include "show/frm_save.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
