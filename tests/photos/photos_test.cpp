@@ -12,10 +12,13 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <algorithm>
 
 using namespace pelorix;
 using namespace pelorix::test;
@@ -69,6 +72,7 @@ class PhotosTest : public QObject {
     void sourceOfNothingReadableIsExhausted_data();
     void sourceOfNothingReadableIsExhausted();
     void sourceHoldsDecoding();
+    void sourceStartsAnywhere();
 
   private:
     QTemporaryDir dir_;
@@ -190,8 +194,9 @@ void PhotosTest::listsTreeInBatches() {
     QList<QStringList> batches;
     std::atomic<bool> stop{false};
     ListPictureFiles(root, stop, [&](const QStringList& b) { batches << b; });
-    QVERIFY(!batches.isEmpty());
-    QCOMPARE(batches.front().size(), 1); // the first file at once
+    // A small tree is walked well within the first batch's wait: it comes as one batch, so
+    // the show's first photo can be any of them.
+    QCOMPARE(batches.size(), 1);
     QStringList all;
     for (const QStringList& b : batches)
         all << b;
@@ -209,12 +214,15 @@ void PhotosTest::listingStops() {
     for (int i = 0; i < 2000; ++i)
         QVERIFY(WriteBytes(QStringLiteral("%1/%2.jpg").arg(root).arg(i), bytes));
     std::atomic<bool> stop{false};
-    int found = 0;
+    int batches = 0;
     ListPictureFiles(root, stop, [&](const QStringList& b) {
-        found += static_cast<int>(b.size());
+        QVERIFY(!b.isEmpty());
+        QVERIFY(b.size() < 2000);
+        ++batches;
         stop = true;
     });
-    QCOMPARE(found, 1);
+    // Nothing is handed on once stop has turned true, though most files were still unread.
+    QCOMPARE(batches, 1);
     ListPictureFiles(QString(), stop, [&](const QStringList&) { QFAIL("nothing to list"); });
 }
 
@@ -428,6 +436,36 @@ void PhotosTest::sourceHoldsDecoding() {
     source.hold(false);
     std::optional<Photo> last;
     QTRY_VERIFY(last || (last = source.take()));
+}
+
+void PhotosTest::sourceStartsAnywhere() {
+    // Every start of a show over the same folder must be able to open with any of its photos,
+    // not with the first directory entry each time. The folder is large enough that its walk
+    // is still going when the decoder is ready for its first photo.
+    const QString root = dir_.filePath(QStringLiteral("starts"));
+    QVERIFY(QDir().mkpath(root));
+    constexpr int Files = 600;
+    const QByteArray jpeg = JpegOf(RedOverBlue(QSize(16, 12)));
+    for (int i = 0; i < Files; ++i)
+        QVERIFY(WriteBytes(QStringLiteral("%1/%2.jpg").arg(root).arg(i), jpeg));
+    // The first photo is drawn evenly from the first batch, which holds a few hundred files
+    // (at least 100 even on a slow walk). The chance that any one file opens more than 10 of
+    // 60 starts is then below 100 * C(60, 11) / 100^11, about 4e-9. The seeds are fixed, so
+    // the draws are the same in every run; the bound says they are not a lucky pick.
+    constexpr int Starts = 60;
+    constexpr int MostStartsOfOneFile = 10;
+    QMap<QString, int> firsts;
+    for (int start = 0; start < Starts; ++start) {
+        PhotoSource source(root, QSize(16, 12), static_cast<quint32>(start + 1));
+        std::optional<Photo> photo;
+        QTRY_VERIFY_WITH_TIMEOUT(photo || (photo = source.take()), 10000);
+        ++firsts[QFileInfo(photo->path).fileName()];
+    }
+    const auto most = std::max_element(firsts.cbegin(), firsts.cend());
+    QVERIFY2(
+        *most <= MostStartsOfOneFile,
+        qPrintable(
+            QStringLiteral("%1 opened %2 of %3 starts").arg(most.key()).arg(*most).arg(Starts)));
 }
 
 QTEST_GUILESS_MAIN(PhotosTest)
