@@ -52,22 +52,32 @@ QImage Upright(QImage image, QImageIOHandler::Transformations turn) {
     return image;
 }
 
-QImage Decode(QFile& file, QSize area, double zoom) {
-    QImageReader reader(&file);
+// The reader, set up for the file; the picture's stored size when its header promises a
+// picture that can be decoded within the bounds, nothing otherwise.
+std::optional<QSize> ReadHeader(QImageReader& reader) {
     // The content decides, not the name: a PNG called .jpg is read as a PNG, a text file
     // called .jpg is refused.
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(ReaderAllocationLimitMb);
     if (!reader.canRead())
-        return {};
+        return std::nullopt;
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty() || stored.width() > MaxPhotoSide ||
         stored.height() > MaxPhotoSide)
-        return {};
+        return std::nullopt;
     // A reader that cannot scale while decoding holds the whole picture first.
     if (!reader.supportsOption(QImageIOHandler::ScaledSize) &&
         qint64(stored.width()) * stored.height() * BytesPerPixel > DecodeBudgetBytes)
+        return std::nullopt;
+    return stored;
+}
+
+QImage Decode(QFile& file, QSize area, double zoom) {
+    QImageReader reader(&file);
+    const std::optional<QSize> header = ReadHeader(reader);
+    if (!header)
         return {};
+    const QSize stored = *header;
     // The scaled size is that of the stored picture, before it is turned upright.
     const QImageIOHandler::Transformations turn = reader.transformation();
     const bool turned = turn & QImageIOHandler::TransformationRotate90;
@@ -104,28 +114,46 @@ QImage Decode(QFile& file, QSize area, double zoom) {
     return image.format() == QImage::Format_ARGB32_Premultiplied ? image : QImage();
 }
 
+// Opens the file when it passes the checks made before any decoding.
+bool OpenChecked(const QString& path, QFile& file) {
+    // isFile() is false for folders, devices and pipes, which could block or never end.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0 || info.size() > MaxPhotoFileBytes)
+        return false;
+    file.setFileName(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (StartsAsJpeg(file) && !JpegAcceptable(file))
+        return false;
+    // A PNG whose chunks run past its end is cut off, and libpng would first allocate what
+    // the cut-off chunk claims.
+    return !StartsAsPng(file) || PngChunksFit(file);
+}
+
 } // namespace
 
 QImage DecodePhoto(const QString& path, QSize area, double zoom) {
     if (path.isEmpty() || area.isEmpty())
         return {};
     try {
-        // isFile() is false for folders, devices and pipes, which could block or never end.
-        const QFileInfo info(path);
-        if (!info.isFile() || info.size() <= 0 || info.size() > MaxPhotoFileBytes)
-            return {};
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        if (StartsAsJpeg(file) && !JpegAcceptable(file))
-            return {};
-        // A PNG whose chunks run past its end is cut off, and libpng would first allocate
-        // what the cut-off chunk claims.
-        if (StartsAsPng(file) && !PngChunksFit(file))
-            return {};
-        return Decode(file, area, zoom);
+        QFile file;
+        return OpenChecked(path, file) ? Decode(file, area, zoom) : QImage();
     } catch (const std::bad_alloc&) {
         return {};
+    }
+}
+
+bool PhotoLooksShowable(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    try {
+        QFile file;
+        if (!OpenChecked(path, file))
+            return false;
+        QImageReader reader(&file);
+        return ReadHeader(reader).has_value();
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

@@ -26,4 +26,9 @@ inline constexpr int ReaderAllocationLimitMb = 128;
 // says), truncated, corrupt, or too large to decode within the budget above.
 QImage DecodePhoto(const QString& path, QSize area, double zoom = 1.0);
 
+// Whether DecodePhoto would take the file, judged from its header and its end alone (cheap
+// enough for every file of a large folder): false for everything DecodePhoto refuses before
+// decoding. Data that breaks only further in is found by the decoding itself.
+bool PhotoLooksShowable(const QString& path);
+
 } // namespace pelorix

@@ -6,6 +6,7 @@
 #include "photos/photo_decoder.h"
 #include "photos/photo_fit.h"
 #include "photos/photo_source.h"
+#include "photos/picture_counter.h"
 #include "photos/png_chunks.h"
 #include "photos/shuffle_bag.h"
 
@@ -73,6 +74,10 @@ class PhotosTest : public QObject {
     void sourceOfNothingReadableIsExhausted();
     void sourceHoldsDecoding();
     void sourceStartsAnywhere();
+
+    void pictureCountText_data();
+    void pictureCountText();
+    void counterCountsWhatTheShowPlays();
 
   private:
     QTemporaryDir dir_;
@@ -466,6 +471,49 @@ void PhotosTest::sourceStartsAnywhere() {
         *most <= MostStartsOfOneFile,
         qPrintable(
             QStringLiteral("%1 opened %2 of %3 starts").arg(most.key()).arg(*most).arg(Starts)));
+}
+
+void PhotosTest::pictureCountText_data() {
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << true << "No pictures found: the shipped pictures will play";
+    QTest::newRow("one") << 1 << true << "1 picture";
+    QTest::newRow("two") << 2 << true << "2 pictures";
+    QTest::newRow("thousands") << 1234 << true << "1,234 pictures";
+    QTest::newRow("a million") << 1000000 << true << "1,000,000 pictures";
+    QTest::newRow("starting") << 0 << false << "Counting pictures...";
+    QTest::newRow("under way") << 5678 << false << "5,678 pictures so far...";
+}
+
+void PhotosTest::pictureCountText() {
+    QFETCH(int, pictures);
+    QFETCH(bool, finished);
+    QFETCH(QString, text);
+    QCOMPARE(PictureCountText(pictures, finished), text);
+}
+
+void PhotosTest::counterCountsWhatTheShowPlays() {
+    // What the source would show, subfolders included; files it refuses do not count.
+    const QString root = dir_.filePath(QStringLiteral("counted"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/nested/.hidden")));
+    const QByteArray jpeg = JpegOf(RedOverBlue(QSize(30, 20)));
+    QVERIFY(WriteBytes(root + QStringLiteral("/a.jpg"), jpeg));
+    QVERIFY(WriteBytes(root + QStringLiteral("/nested/b.JPG"), jpeg));
+    QVERIFY(WriteBytes(root + QStringLiteral("/nested/c.png"), PngOf(RedOverBlue(QSize(8, 8)))));
+    QVERIFY(WriteBytes(root + QStringLiteral("/nested/.hidden/d.jpg"), jpeg));
+    QVERIFY(WriteBytes(root + QStringLiteral("/cut.jpg"), jpeg.left(jpeg.size() / 2)));
+    QVERIFY(WriteBytes(root + QStringLiteral("/notes.jpg"), "not a picture"));
+    QVERIFY(WriteBytes(root + QStringLiteral("/huge.jpg"), WithFrameSize(jpeg, 40000, 100)));
+    QVERIFY(WriteBytes(root + QStringLiteral("/readme.txt"), "text"));
+    PictureCounter counter(root);
+    QSignalSpy counted(&counter, &PictureCounter::counted);
+    QTRY_VERIFY(!counted.isEmpty() && counted.back().at(1).toBool());
+    QCOMPARE(counted.back().at(0).toInt(), 3);
+    // The count reports its end once, last.
+    QCOMPARE(std::count_if(counted.cbegin(), counted.cend(),
+                           [](const QList<QVariant>& args) { return args.at(1).toBool(); }),
+             1);
 }
 
 QTEST_GUILESS_MAIN(PhotosTest)
