@@ -19,7 +19,7 @@ class AreaScaler {
     // The next source row; rows past the last are ignored.
     void addRow(const uchar* row);
     // All rows have come and every row of `into` is written.
-    bool done() const { return outRow_ >= into_.height(); }
+    bool done() const { return outRow_ >= height_; }
 
   private:
     struct Tap {
@@ -29,12 +29,15 @@ class AreaScaler {
     void emitRow();
 
     QImage& into_;
+    int width_, height_;
     int fromWidth_, fromHeight_;
     double rowsPerRow_; // source rows per result row
     std::vector<Tap> taps_;
-    std::vector<float> weights_; // of each tap's columns, each tap's summing to 1
-    std::vector<float> line_;    // the current source row, scaled across
-    std::vector<float> sum_;     // the current result row so far
+    // Weights in 256ths: those of each tap's columns sum to 256, as do the shares of the
+    // source rows in a result row, so a channel's sum down a column fits 16 bits.
+    std::vector<quint16> weights_;
+    std::vector<quint16> sum_; // the current result row so far, summed down, per byte
+    int shareSoFar_ = 0;       // of the current result row, in 256ths
     int sourceRow_ = 0;
     int outRow_ = 0;
 };
