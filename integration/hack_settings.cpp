@@ -79,9 +79,9 @@ struct SwitchChoice {
 constexpr SwitchChoice Switches[] = {
     {FitScreenOption, "fit", "Picture size chosen in the setup", "Pictures fit the screen",
      "Pictures at 640 x 480"},
-    {"random-effect", "random", "Effect order chosen in the setup",
+    {"random-effect", "random", "Random effect as chosen in the setup",
      "A random effect for every picture", "The chosen effect for every picture"},
-    {"pan-zoom", "pan", "Pan and zoom chosen in the setup", "Photos at rest pan and zoom",
+    {"pan-zoom", "pan", "Pan and zoom as chosen in the setup", "Photos at rest pan and zoom",
      "Photos at rest stay still"},
 };
 
