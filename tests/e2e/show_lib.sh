@@ -3,19 +3,10 @@
 # show_ini PWDENABLED RECORD TMRSPEED [FITSCREEN]: a settings file for the show; without
 # FITSCREEN the file has no such key and the stage fits the screen.
 show_ini() {
-    cat >"$APP/PELORIX.ini" <<INI
-[PELORIX]
-ImageDir=
-PlayLength=$2
-PwdEnabled=$1
-PwdMessage1=Locked. Type the password.
-PwdMessage2=That was not it.
-TmrSpeed=$3
-EffectNum=22
-EffSpeed=5
-EffGrain=20
-INI
-    [ -z "${4:-}" ] || echo "FitScreen=$4" >>"$APP/PELORIX.ini"
+    local fit=()
+    [ -z "${4:-}" ] || fit=("FitScreen=$4")
+    px_settings "PlayLength=$2" "PwdEnabled=$1" "PwdMessage1=Locked. Type the password." \
+        "PwdMessage2=That was not it." "TmrSpeed=$3" EffSpeed=5 EffGrain=20 "${fit[@]}"
 }
 
 # show_record PASSWORD: a password record as the program stores it.
