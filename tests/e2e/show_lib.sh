@@ -45,6 +45,13 @@ show_no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
 # show_lit FILE X Y: the pixel is not black.
 show_lit() { ! show_black "$@"; }
 
+# show_shot_black FILE X Y: a screenshot into FILE, whose pixel is black.
+show_shot_black() { e2e_shot "$1" && show_black "$@"; }
+
+# show_wait_black FILE X Y [SECONDS]: takes screenshots into FILE until the pixel is black
+# (the last one stays for the check that follows).
+show_wait_black() { px_wait_until "${4:-10}" show_shot_black "$1" "$2" "$3" || true; }
+
 # show_wait_exit PID SECONDS: waits in this shell (a $(...) subshell cannot wait for the
 # program) and leaves the exit status in $STATUS.
 show_wait_exit() {
