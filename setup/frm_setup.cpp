@@ -14,6 +14,7 @@
 #include "setup/help_line.h"
 #include "setup/picture_folder.h"
 #include "show/effect_catalogue.h"
+#include "show/picture_script.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -396,9 +397,10 @@ void FrmSetup::ShowPictureFolder() {
 }
 
 void FrmSetup::CountPictures() {
-    // The shipped pictures play the script, whatever else lies in their folder.
+    // A folder with the seventeen pictures of the script (the shipped one) plays the script,
+    // whatever else it holds: there is nothing to count.
     counter_.reset();
-    if (QDir(imageDir) == QDir(appPath)) {
+    if (HoldsScriptPictures(imageDir)) {
         label13_->clear();
         return;
     }

@@ -5,6 +5,7 @@
 #include "setup/help_line.h"
 #include "setup/picture_folder.h"
 #include "setup_fixture.h"
+#include "show/picture_script.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -224,11 +225,24 @@ class TestSetupPictures : public QObject {
         QTRY_COMPARE(Find<QLabel>(*dlg, "Label13")->text(), text);
     }
 
-    void shippedPicturesNeedNoCount() {
+    // A folder with the seventeen pictures of the script plays the script: nothing to count,
+    // whatever else it holds.
+    void scriptPicturesNeedNoCount_data() {
+        QTest::addColumn<bool>("shipped");
+        QTest::newRow("the program's folder") << true;
+        QTest::newRow("a copy with a photo more") << false;
+    }
+    void scriptPicturesNeedNoCount() {
+        QFETCH(bool, shipped);
         SetupFixture fx;
-        imageDir = appPath;
+        QTemporaryDir root;
+        imageDir = shipped ? appPath : FolderOf(root, QStringLiteral("script"), 1);
+        for (const QString& name : ScriptFileNames())
+            if (!shipped)
+                QVERIFY(QFile::copy(appPath + name, imageDir + name));
         auto dlg = ShownSetup();
-        QCOMPARE(Find<QLabel>(*dlg, "Label12")->text(), QStringLiteral("Shipped pictures"));
+        if (shipped)
+            QCOMPARE(Find<QLabel>(*dlg, "Label12")->text(), QStringLiteral("Shipped pictures"));
         QCOMPARE(Find<QLabel>(*dlg, "Label13")->text(), QString());
     }
 
