@@ -74,6 +74,7 @@ class PhotosTest : public QObject {
     void sourceOfNothingReadableIsExhausted();
     void sourceHoldsDecoding();
     void sourceStartsAnywhere();
+    void sourceDecodesAtTheZoomedSize();
 
     void pictureCountText_data();
     void pictureCountText();
@@ -471,6 +472,16 @@ void PhotosTest::sourceStartsAnywhere() {
         *most <= MostStartsOfOneFile,
         qPrintable(
             QStringLiteral("%1 opened %2 of %3 starts").arg(most.key()).arg(*most).arg(Starts)));
+}
+
+void PhotosTest::sourceDecodesAtTheZoomedSize() {
+    const QString root = dir_.filePath(QStringLiteral("zoomed"));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(WriteBytes(root + QStringLiteral("/wide.jpg"), JpegOf(RedOverBlue(QSize(1200, 800)))));
+    PhotoSource source(root, QSize(300, 300), 3, nullptr, PanZoomScale);
+    std::optional<Photo> photo;
+    QTRY_VERIFY(photo || (photo = source.take()));
+    QCOMPARE(photo->image.size(), ZoomedSize(QSize(300, 200), PanZoomScale));
 }
 
 void PhotosTest::pictureCountText_data() {
