@@ -19,6 +19,26 @@ namespace pelorix {
 namespace {
 
 constexpr qint64 BytesPerPixel = 4;
+// Qt's JPEG reader (left with the CMYK files) holds the whole M/8 picture before it scales it
+// down: above this the next smaller M is taken and the small rest scaled up instead.
+constexpr qint64 IntermediateBytes = 32LL * 1024 * 1024;
+constexpr int DctSteps = 8;
+
+// The size to ask Qt's JPEG reader for, to get `wanted` from `stored` in the end.
+QSize QtJpegDecodeSize(QSize stored, QSize wanted) {
+    // Not larger than wanted one way or the other: decoded whole.
+    if (stored.width() <= wanted.width() || stored.height() <= wanted.height())
+        return wanted;
+    const int m = JpegScaleEighths(stored, wanted);
+    auto scaled = [&](int steps) {
+        return QSize((stored.width() * steps + DctSteps - 1) / DctSteps,
+                     (stored.height() * steps + DctSteps - 1) / DctSteps);
+    };
+    const QSize larger = scaled(m);
+    if (m == 1 || qint64(larger.width()) * larger.height() * BytesPerPixel <= IntermediateBytes)
+        return wanted;
+    return scaled(m - 1);
+}
 
 // What Qt's JPEG reader takes for a JPEG (libjpeg skips junk before the first marker), so
 // every file it would decode meets the checks below.
@@ -104,7 +124,7 @@ QImage Decode(QFile& file, QSize area, double zoom) {
     }
     if (image.isNull()) {
         reader.setAutoTransform(true);
-        reader.setScaledSize(wanted);
+        reader.setScaledSize(reader.format() == "jpeg" ? QtJpegDecodeSize(stored, wanted) : wanted);
         if (!reader.read(&image) || image.isNull())
             return {};
     }

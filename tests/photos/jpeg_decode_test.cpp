@@ -14,6 +14,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <cstdlib>
+#include <jpeglib.h>
+#include <vector>
 
 using namespace pelorix;
 using namespace pelorix::test;
@@ -55,6 +59,39 @@ QImage QtReference(const QString& path, QSize size) {
     return reader.read().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// A CMYK JPEG of one colour, as print work flows write them.
+QByteArray CmykJpeg(QSize size) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(size.width());
+    info.image_height = static_cast<JDIMENSION>(size.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(size.width()) * 4);
+    for (std::size_t x = 0; x < row.size(); x += 4) {
+        row[x] = 30;      // cyan
+        row[x + 1] = 200; // magenta
+        row[x + 2] = 60;  // yellow
+        row[x + 3] = 10;  // black
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
+    std::free(out);
+    return bytes;
+}
+
 } // namespace
 
 class JpegDecodeTest : public QObject {
@@ -72,6 +109,7 @@ class JpegDecodeTest : public QObject {
     void everyOrientationUpright();
     void zoomedPhoto();
     void brokenDataGivesNothing();
+    void cmykLeftToQt();
 
   private:
     QTemporaryDir dir_;
@@ -252,6 +290,21 @@ void JpegDecodeTest::brokenDataGivesNothing() {
     QVERIFY(text.open(QIODevice::ReadOnly));
     const std::optional<QImage> none = DecodeJpegAtSize(text, QSize(400, 300));
     QVERIFY(none && none->isNull());
+}
+
+// libjpeg-turbo gives no BGRA for CMYK: such a file goes to Qt's reader, which still scales
+// it while decoding.
+void JpegDecodeTest::cmykLeftToQt() {
+    const QString path = dir_.filePath(QStringLiteral("cmyk.jpg"));
+    QVERIFY(WriteBytes(path, CmykJpeg(QSize(1200, 900))));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(DecodeJpegAtSize(file, QSize(400, 300)), std::nullopt);
+    const QImage image = DecodePhoto(path, QSize(400, 400));
+    QCOMPARE(image.size(), QSize(400, 300));
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    const double difference = MeanDifference(image, QtReference(path, image.size()));
+    QVERIFY2(difference < 3.0, qPrintable(QString::number(difference)));
 }
 
 QTEST_GUILESS_MAIN(JpegDecodeTest)
