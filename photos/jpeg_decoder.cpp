@@ -5,10 +5,14 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace pelorix {
@@ -48,7 +52,10 @@ boolean FillInput(j_decompress_ptr info) {
     DeviceSource& source = SourceOf(info);
     qint64 got = source.device->read(reinterpret_cast<char*>(source.buffer.data()),
                                      static_cast<qint64>(source.buffer.size()));
-    if (got <= 0) {
+    // A failing read (a disk error, a file gone from a network share) ends the decoding.
+    if (got < 0)
+        ERREXIT(info, JERR_FILE_READ);
+    if (got == 0) {
         // The data ends early: an end-of-image marker lets libjpeg finish (with a warning),
         // as its own sources do.
         source.buffer[0] = 0xFF;
@@ -77,6 +84,81 @@ void SkipInput(j_decompress_ptr info, long count) {
 
 void TermSource(j_decompress_ptr) {}
 
+// Large pictures are scaled down on a second thread while libjpeg decodes their next rows;
+// below this many decoded pixels starting the thread costs more than it saves.
+constexpr qint64 ThreadedPixels = 1 << 18;
+// Rows decoded ahead of the scaling at most, and handed on to it at a time.
+constexpr int RingRows = 32;
+constexpr int RowsHandedOn = 8;
+
+// The rows libjpeg decodes pass through a ring to the scaler on its own thread. Its calls are
+// made between libjpeg's, never across one, so an error's jump back leaves no lock held.
+class ScalingThread {
+  public:
+    ScalingThread(AreaScaler& scaler, std::size_t stride)
+        : scaler_(scaler), stride_(stride), ring_(stride * RingRows) {
+        worker_ = std::thread([this] { run(); });
+    }
+    ~ScalingThread() { finish(); }
+
+    // Where decoded row `index` (counted from the picture's top) goes.
+    uchar* row(long index) { return ring_.data() + stride_ * std::size_t(index % RingRows); }
+    // Waits until the rows up to `end` (not included) fit in the ring; those up to `written`
+    // are decoded (handed on here if not yet, so that the scaler can make the room).
+    void waitForRoom(long end, long written) {
+        std::unique_lock lock(mutex_);
+        if (end - scaled_ <= RingRows)
+            return;
+        decoded_ = written;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return end - scaled_ <= RingRows; });
+    }
+    // The rows up to `end` are decoded.
+    void decoded(long end) {
+        {
+            const std::lock_guard lock(mutex_);
+            decoded_ = end;
+        }
+        changed_.notify_all();
+    }
+    // No more rows come: the rows decoded so far are scaled, then the thread ends.
+    void finish() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return decoded_ > scaled_ || finished_; });
+            if (decoded_ == scaled_)
+                return;
+            const long from = scaled_, to = decoded_;
+            lock.unlock();
+            for (long i = from; i < to; ++i)
+                scaler_.addRow(row(i));
+            lock.lock();
+            scaled_ = to;
+            changed_.notify_all();
+        }
+    }
+
+    AreaScaler& scaler_;
+    const std::size_t stride_;
+    std::vector<uchar> ring_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long decoded_ = 0, scaled_ = 0;
+    bool finished_ = false;
+    std::thread worker_;
+};
+
 struct Decoding {
     jpeg_decompress_struct info;
     ErrorJump error;
@@ -87,6 +169,7 @@ struct Decoding {
     std::vector<uchar> rows; // decoded rows waiting to be scaled down
     std::vector<JSAMPROW> pointers;
     std::optional<AreaScaler> scaler;
+    std::optional<ScalingThread> scaling;
     bool leftToQt = false;
 };
 
@@ -126,8 +209,32 @@ bool Run(Decoding& d) {
     } else {
         d.scaler.emplace(decoded, d.image);
         const int batch = std::max(1, d.info.rec_outbuf_height);
-        d.rows.resize(stride * std::size_t(batch));
         d.pointers.resize(static_cast<std::size_t>(batch));
+        if (qint64(decoded.width()) * decoded.height() >= ThreadedPixels) {
+            d.scaling.emplace(*d.scaler, stride);
+            long handedOn = 0;
+            while (d.info.output_scanline < d.info.output_height) {
+                const long first = static_cast<long>(d.info.output_scanline);
+                d.scaling->waitForRoom(first + batch, first);
+                for (int i = 0; i < batch; ++i)
+                    d.pointers[std::size_t(i)] = d.scaling->row(first + i);
+                const JDIMENSION got =
+                    jpeg_read_scanlines(&d.info, d.pointers.data(), static_cast<JDIMENSION>(batch));
+                // Handed on a few at a time: waking the scaler for every row costs more.
+                const long end = first + static_cast<long>(got);
+                if (end - handedOn >= RowsHandedOn) {
+                    d.scaling->decoded(end);
+                    handedOn = end;
+                }
+            }
+            d.scaling->decoded(static_cast<long>(d.info.output_scanline));
+            d.scaling->finish();
+            if (!d.scaler->done())
+                return false;
+            jpeg_finish_decompress(&d.info);
+            return true;
+        }
+        d.rows.resize(stride * std::size_t(batch));
         for (int i = 0; i < batch; ++i)
             d.pointers[std::size_t(i)] = d.rows.data() + stride * std::size_t(i);
         while (d.info.output_scanline < d.info.output_height) {
@@ -171,7 +278,17 @@ std::optional<QImage> DecodeJpegAtSize(QIODevice& device, QSize wanted) {
     d.source.manager.skip_input_data = SkipInput;
     d.source.manager.resync_to_restart = jpeg_resync_to_restart;
     d.source.manager.term_source = TermSource;
-    const bool decoded = Run(d);
+    bool decoded = false;
+    try {
+        decoded = Run(d);
+    } catch (...) {
+        // Out of memory for the result or the rows: libjpeg's own memory goes too.
+        d.scaling.reset();
+        jpeg_destroy_decompress(&d.info);
+        throw;
+    }
+    // After an error's jump the scaling thread may still run: it ends before the rows go.
+    d.scaling.reset();
     jpeg_destroy_decompress(&d.info);
     if (d.leftToQt)
         return std::nullopt;

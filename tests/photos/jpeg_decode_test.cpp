@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
@@ -58,6 +59,22 @@ QImage QtReference(const QString& path, QSize size) {
     reader.setAutoTransform(true);
     return reader.read().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
+
+// A file whose reading fails part way, as on a disk error.
+class FailingBuffer : public QBuffer {
+  public:
+    explicit FailingBuffer(qint64 failAt) : failAt_(failAt) {}
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (pos() >= failAt_)
+            return -1;
+        return QBuffer::readData(data, std::min(maxSize, failAt_ - pos()));
+    }
+
+  private:
+    qint64 failAt_;
+};
 
 // A CMYK JPEG of one colour, as print work flows write them.
 QByteArray CmykJpeg(QSize size) {
@@ -110,6 +127,8 @@ class JpegDecodeTest : public QObject {
     void zoomedPhoto();
     void brokenDataGivesNothing();
     void cmykLeftToQt();
+    void readErrorGivesNothing_data();
+    void readErrorGivesNothing();
 
   private:
     QTemporaryDir dir_;
@@ -305,6 +324,31 @@ void JpegDecodeTest::cmykLeftToQt() {
     QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
     const double difference = MeanDifference(image, QtReference(path, image.size()));
     QVERIFY2(difference < 3.0, qPrintable(QString::number(difference)));
+}
+
+// A read that fails part way ends the decoding with nothing, also while the rows are being
+// scaled on the second thread (a large picture) and when they go straight into the result.
+void JpegDecodeTest::readErrorGivesNothing_data() {
+    QTest::addColumn<QSize>("wanted");
+    QTest::newRow("scaled on its thread") << QSize(700, 525);
+    QTest::newRow("scaled in turn") << QSize(300, 225);
+    QTest::newRow("at its own size") << QSize(2000, 1500);
+}
+
+void JpegDecodeTest::readErrorGivesNothing() {
+    QFETCH(QSize, wanted);
+    QByteArray jpeg = JpegOf(Scene(QSize(2000, 1500)));
+    FailingBuffer failing(jpeg.size() / 2);
+    failing.setData(jpeg);
+    QVERIFY(failing.open(QIODevice::ReadOnly));
+    const std::optional<QImage> decoded = DecodeJpegAtSize(failing, wanted);
+    QVERIFY(decoded);
+    QVERIFY(decoded->isNull());
+    // The same file read whole decodes.
+    QBuffer whole(&jpeg);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const std::optional<QImage> image = DecodeJpegAtSize(whole, wanted);
+    QVERIFY(image && image->size() == wanted);
 }
 
 QTEST_GUILESS_MAIN(JpegDecodeTest)
