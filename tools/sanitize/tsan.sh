@@ -2,8 +2,9 @@
 # Builds the effects, the image control, the photo source and the JPEG decoder with their
 # tests under ThreadSanitizer in a build folder of its own and runs those tests: they are the
 # code that draws and decodes on several threads. Any report fails the run (the first one ends
-# the test that made it). Qt is not built with ThreadSanitizer, so what it does inside its own libraries
-# is invisible to it; tests/sanitize/tsan.supp names the few reports that come from that alone.
+# the test that made it). Qt is not built with ThreadSanitizer, so what it does inside its own
+# libraries is invisible to it; tests/sanitize/tsan.supp names the few reports that come from
+# that alone.
 # Usage: tools/sanitize/tsan.sh [CTEST_ARGS...]   (BUILD and JOBS override the defaults)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
