@@ -208,7 +208,7 @@ bool Run(Decoding& d) {
         }
     } else {
         d.scaler.emplace(decoded, d.image);
-        const int batch = std::max(1, d.info.rec_outbuf_height);
+        const int batch = std::clamp(d.info.rec_outbuf_height, 1, RingRows);
         d.pointers.resize(static_cast<std::size_t>(batch));
         if (qint64(decoded.width()) * decoded.height() >= ThreadedPixels) {
             d.scaling.emplace(*d.scaler, stride);
