@@ -64,8 +64,12 @@ int RunOnce(const StartRequest& request) {
     }
     // SIGTERM and SIGINT end the program through the same end as a closed window.
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested,
-                     [] { Guarded([] { EndAllWindows(); }); });
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, [] {
+        Guarded([] {
+            EndMessageBoxes();
+            EndAllWindows();
+        });
+    });
 
     SingleInstance guard;
     bool anotherRuns = false;
@@ -132,7 +136,19 @@ int RunOnce(const StartRequest& request) {
                 ApplyOverrides(saved);
             }
         },
-        [] { SaveSettings(); },
+        [embedded] {
+            // A failed save is said in a box and on standard error, where a session's log
+            // keeps it (inside the daemon's window the box itself goes there).
+            try {
+                SaveSettings();
+            } catch (const RuntimeError& failure) {
+                if (!embedded && !MessageBoxesEnded()) // else the box itself goes there
+                    std::fprintf(
+                        stderr, "pelorix: %s\n",
+                        qPrintable(ErrorMessageText(failure.number(), failure.description())));
+                throw;
+            }
+        },
         // Only a show that the right password ended lets the lock's guard unlock.
         [] {
             lockclient::LockChild* child = lockclient::LockChild::current();
