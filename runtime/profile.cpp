@@ -273,7 +273,10 @@ bool ReplaceWhole(const QString& fileName, const QByteArray& out, bool ownerOnly
         save.cancelWriting();
         return false;
     };
-    if (!save.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write the disk has no room for fails here. Buffered, it would fail only in
+    // the flush inside commit(), which Qt 6.4's QSaveFile does not count, and an empty file
+    // would replace the settings.
+    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // The system's own word where it has one ("Permission denied", "Read-only file
         // system"), rather than Qt's sentence around the path.
         const QByteArray probe =
@@ -293,7 +296,7 @@ bool ReplaceWhole(const QString& fileName, const QByteArray& out, bool ownerOnly
                  QFileDevice::WriteUser | QFileDevice::ExeUser;
     if (!save.setPermissions(perms))
         return failed();
-    if (save.write(out) != out.size())
+    if (save.write(out) != out.size() || save.error() != QFileDevice::NoError)
         return failed();
     if (!save.commit()) {
         error = save.errorString();

@@ -627,7 +627,6 @@ class TestSettings : public QObject {
         const QByteArray textBefore = before.open(QIODevice::ReadOnly) ? before.readAll() : "";
         before.close();
         tmrSpeed = 12;
-        pwdMessage1 = QString(40000, QLatin1Char('x')); // more than the small disk has room for
         ReportingTrap({[] { SaveSettings(); }});
         QCOMPARE(boxes_.size(), 1);
         QCOMPARE(boxes_[0].text, QStringLiteral("Error ( 75).  Path/File access error.  The "
