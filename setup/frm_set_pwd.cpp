@@ -148,7 +148,7 @@ void FrmSetPwd::Form_Activate() {
             [this] {
                 Guarded([this] {
                     if (isVisible())
-                        MsgBox(DamagedMessage(), MbExclamation, windowTitle());
+                        MsgBox(DamagedMessage(), MbExclamation);
                 });
             },
             Qt::QueuedConnection);

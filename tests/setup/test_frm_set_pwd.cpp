@@ -412,7 +412,7 @@ void TestFrmSetPwd::damagedRecordIsReplaced() {
     QCOMPARE(fx.boxes[0].text,
              QStringLiteral("The stored password cannot be read: the settings file holds a damaged "
                             "value.\nType a new password twice; the old one is not needed."));
-    QCOMPARE(fx.boxes[0].title, QStringLiteral("Set Password"));
+    QCOMPARE(fx.boxes[0].title, QStringLiteral("Pelorix"));
     QVERIFY(!d.old->isEnabled());
     QVERIFY(d.newRowsOpen());
     QCOMPARE(QApplication::focusWidget(), d.fresh);
