@@ -280,7 +280,13 @@ void FrmSetup::Form_Load() {
         [&] { chkPwd_->setChecked(protect); },
         [&] { SetPasswordButtons(protect); },
         [&] { chkRandom_->setChecked(randomEffect == QLatin1String("True")); },
-        [&] { chkFit_->setChecked(FitScreenOn()); },
+        [&] {
+            // A file without the key fits the stage: the ticked box shows that, no change.
+            const QString storedFit = fitScreen;
+            chkFit_->setChecked(FitScreenOn());
+            if (fitScreen != storedFit)
+                SettingShownInstead("FitScreen");
+        },
         [&] { ShowPictureFolder(); },
         [&] { SetFallbackBar(*hScroll1_, shownTime, timeShownInstead, "TmrSpeed"); },
         [&] { label1_->setText(QString::number(shownTime)); },

@@ -680,4 +680,8 @@ void TestFrmSetup::failedLoadThenExitKeepsTheFile() {
             expected = QStringLiteral("5"); // a damaged number takes what the bar showed
         QCOMPARE(value, expected);
     }
+    // The fit box ticked for a file without the key is no change either.
+    GetPrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("FitScreen"),
+                            QStringLiteral("<none>"), value, 128, SettingsFilePath());
+    QCOMPARE(value, QStringLiteral("<none>"));
 }
