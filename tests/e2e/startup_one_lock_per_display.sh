@@ -13,10 +13,8 @@ alive() { kill -0 "$1" 2>/dev/null; }
 # The setup dialog and the show differ in the case of one letter, which xdotool's search
 # ignores: the windows so named are counted.
 windows() { xdotool search --onlyvisible --name '^Pelorix Screensaver$' 2>/dev/null | wc -l; }
-wait_windows() {
-    for _ in $(seq 100); do [ "$(windows)" = "$1" ] && return 0; sleep 0.1; done
-    return 1
-}
+windows_are() { [ "$(windows)" = "$1" ]; }
+wait_windows() { px_wait_until 10 windows_are "$1"; }
 # unlock PID: the right password at the lock's prompt ends it with status 0.
 unlock() {
     xdotool key a
@@ -27,21 +25,15 @@ unlock() {
     e2e_assert "the right password ends the lock: status 0" test "$STATUS" = 0
 }
 export PELORIX_SHOW_TRACE=1
-# frames_drawn: how many shows of this test have drawn their first transition frame.
-frames_drawn() { grep -c '^pelorix: first transition frame at' "$WORK/pelorix.log" || true; }
-wait_frames_drawn() {
-    for _ in $(seq 200); do [ "$(frames_drawn)" -ge "$1" ] && return 0; sleep 0.1; done
-    return 1
-}
+frames_drawn() { px_moments "first transition frame"; }
+wait_frames_drawn() { px_wait_moments "first transition frame" "$1" 20; }
 
 # 1. A copy on another display runs beside the setup dialog; each saves only what it changed.
 show_ini False "" 5
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$WORK/display2" \
-    >"$WORK/xvfb2.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display2" ] && break; sleep 0.1; done
-other=:$(head -n1 "$WORK/display2")
-for _ in $(seq 100); do DISPLAY=$other xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+main_display=$DISPLAY
+px_start_xvfb 800x600x24 || e2e_fail "no second display"
+other=$DISPLAY
+export DISPLAY=$main_display
 e2e_start /C
 setup=$PELORIX_PID
 SETUP=$(e2e_wait_window "Pelorix Screensaver" 10)

@@ -53,7 +53,9 @@ e2e_assert "root's file: unchanged" test "$(sha256sum "$APP/PELORIX.ini")" = "$b
 # 2. A full disk: the program folder on a small tmpfs with no room left.
 disk=$WORK/disk
 mkdir "$disk"
-mount -t tmpfs -o size=16m tmpfs "$disk" || { echo "SKIP: no tmpfs mount here"; exit 0; }
+# Room for the program folder (larger in a sanitizer build) and a little more, then filled.
+room=$(($(du -sk "$APP" | cut -f1) + 1024))
+mount -t tmpfs -o "size=${room}k" tmpfs "$disk" || { echo "SKIP: no tmpfs mount here"; exit 0; }
 trap 'rc=$?; umount -l "$disk" 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 cp -a "$APP" "$disk/app"
 settings >"$disk/app/PELORIX.ini"
