@@ -53,6 +53,26 @@ show_wait_exit "$show" 10
 e2e_assert "the other display's show: status 0" test "$STATUS" = 0
 e2e_assert "the show's save kept the setup's change" grep -qx 'TmrSpeed=6' "$ini"
 
+# 1b. Two setup dialogs, one a display, each changing another key: both changes stay.
+e2e_start /C
+setup=$PELORIX_PID
+SETUP=$(e2e_wait_window "Pelorix Screensaver" 10)
+DISPLAY=$other e2e_start /C
+setup2=$PELORIX_PID
+SETUP2=$(DISPLAY=$other e2e_wait_window "Pelorix Screensaver" 10)
+e2e_focus "$SETUP"
+xdotool key Right # the display time: 6 -> 7
+DISPLAY=$other e2e_focus "$SETUP2"
+DISPLAY=$other xdotool key --delay 60 Tab Tab Right # the effect speed: 5 -> 6
+xdotool key alt+x
+show_wait_exit "$setup" 10
+e2e_assert "first setup: status 0" test "$STATUS" = 0
+DISPLAY=$other xdotool key alt+x
+show_wait_exit "$setup2" 10
+e2e_assert "second setup: status 0" test "$STATUS" = 0
+e2e_assert "the first setup's change stays" grep -qx 'TmrSpeed=7' "$ini"
+e2e_assert "the second setup's change is saved" grep -qx 'EffSpeed=6' "$ini"
+
 # 2. The setup dialog open, then a protected start: it locks, and the dialog stays behind.
 show_ini True "$(show_record 'Sesame 42')" 5
 e2e_start /C
