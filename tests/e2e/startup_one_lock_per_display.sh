@@ -86,9 +86,11 @@ wait_frames_drawn $((drawn + 1)) || e2e_fail "the lock's show did not play"
 e2e_assert "the protected start did not end" alive "$lock"
 e2e_assert "the setup dialog still runs" alive "$setup"
 before=$(sha256sum "$ini")
+started=$(px_now_ms)
 e2e_start /S
 second=$PELORIX_PID
 show_wait_exit "$second" 5
+echo "a second protected start ended after $(($(px_now_ms) - started)) ms"
 e2e_assert "a second protected start: status 0" test "$STATUS" = 0
 e2e_assert "a second protected start changes nothing" test "$(sha256sum "$ini")" = "$before"
 e2e_assert "the lock still holds" alive "$lock"
