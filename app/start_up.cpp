@@ -101,6 +101,9 @@ int RunOnce(const StartRequest& request) {
     // up, so the dialog under it is not left open to the desktop in between.
     guard.setYieldHandler(
         [] { QTimer::singleShot(LockCoversUpMs, [] { Guarded([] { EndShows(); }); }); });
+    // A second start waiting for the first one's answer ends on a signal as well.
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &guard,
+                     [&guard] { guard.stopWaiting(); });
     bool anotherRuns = false;
     ReportingTrap({[&] {
         // The daemon may run a preview beside the full-screen hack: both must play.

@@ -258,6 +258,11 @@ void SingleInstance::answerForGuard() {
     listen(folder);
 }
 
+void SingleInstance::stopWaiting() {
+    if (waiting_)
+        waiting_->quit();
+}
+
 bool SingleInstance::askRunningToYield() {
     const QString folder = PrivateFolder();
     if (folder.isEmpty())
@@ -368,8 +373,11 @@ bool SingleInstance::activateRunning(const QString& caption) {
     }));
     deadline.start(ConnectTimeoutMs);
     socket.connectToServer(socketPath);
-    if (!finished)
+    if (!finished) {
+        waiting_ = &loop;
         loop.exec();
+        waiting_ = nullptr;
+    }
     return answer == AnswerDone;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QEventLoop;
 class QLocalServer;
 
 namespace pelorix {
@@ -53,6 +54,8 @@ class SingleInstance : public QObject {
     // Asks the running instance to activate its top-level window whose caption equals caption
     // without regard to case. Returns false (error 5 to the caller) when it has none.
     bool activateRunning(const QString& caption);
+    // Ends a wait of activateRunning at once, with no answer: the program is told to end.
+    void stopWaiting();
 
     // How long this instance, once first, waits for the window a later start asks for (a
     // start that raced it may ask before the window is up); 2 seconds unless a test sets
@@ -66,6 +69,7 @@ class SingleInstance : public QObject {
     QLocalServer* server_ = nullptr;
     int lockFd_ = -1;
     int screenLockFd_ = -1;
+    QEventLoop* waiting_ = nullptr;
     std::function<void()> yieldHandler_;
     int windowGraceMs_ = 2000;
 };

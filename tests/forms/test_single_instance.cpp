@@ -130,6 +130,21 @@ class TestSingleInstance : public QObject {
         QTRY_COMPARE(yields, handled ? 1 : 0);
     }
 
+    // A start asking the first one to raise a window that is slow to come is told to end: it
+    // stops waiting at once.
+    void waitForTheAnswerCanBeStopped() {
+        const QString name = uniqueName();
+        SingleInstance first(name);
+        first.setWindowGraceMs(20000);
+        QVERIFY(first.becomeFirst());
+        SingleInstance second(name);
+        QTimer::singleShot(100, &second, [&second] { second.stopWaiting(); });
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!second.activateRunning(QStringLiteral("Pelorix Screensaver")));
+        QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
+    }
+
     void onlyOneIsFirst() {
         const QString name = uniqueName();
         auto first = std::make_unique<SingleInstance>(name);
