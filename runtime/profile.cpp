@@ -246,7 +246,7 @@ ProfileWriteBatch*& ActiveBatch() {
 bool ReadWhole(const QString& fileName, QByteArray& text, QString& error) {
     text.clear();
     const QFileInfo info(fileName);
-    if (!info.exists() && !info.isSymLink())
+    if (!info.exists())
         return true;
     if (info.isDir()) {
         error = QString::fromLocal8Bit(std::strerror(EISDIR));
