@@ -6,7 +6,8 @@
 //              [--segv-key=CHAR] [--abort-key=CHAR] [--hang-key=CHAR] [--exit-key=CHAR]
 //              [--ignore-term] [--junk] [--no-hello] [--animate=FPS]
 //
-// The log gets one line per event ("start PID display=... platform=...", "frame MS",
+// The log gets one line per event ("start PID MS display=... platform=... blocked=HEX
+// ignored=HEX", the signal mask and ignored signals it started with, "frame MS",
 // "key KEYSYM [TEXT] MODS press|release MS", "motion X Y", "button N press|release",
 // "configure WxH", "done N" for each FrameDone, "term", "unlock"), times in ms of
 // CLOCK_REALTIME.
@@ -35,6 +36,23 @@ long long NowMs() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// A line of /proc/self/status ("SigBlk", "SigIgn"): the hex mask after the colon.
+std::string StatusMask(const char* name) {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return "?";
+    char line[256];
+    std::string mask = "?";
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, name, std::strlen(name)) == 0 && line[std::strlen(name)] == ':') {
+            char value[64] = {};
+            if (std::sscanf(line + std::strlen(name) + 1, "%63s", value) == 1)
+                mask = value;
+        }
+    std::fclose(status);
+    return mask;
 }
 
 void Log(const std::string& line) {
@@ -141,11 +159,13 @@ int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     if (o.socket < 0)
         return 2;
+    const std::string blocked = StatusMask("SigBlk"), ignored = StatusMask("SigIgn");
     std::signal(SIGTERM, o.ignoreTerm ? SIG_IGN : OnTerm);
     const char* display = std::getenv("DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     Log("start " + std::to_string(::getpid()) + " " + std::to_string(NowMs()) +
-        " display=" + (display ? display : "none") + " platform=" + (platform ? platform : "none"));
+        " display=" + (display ? display : "none") + " platform=" + (platform ? platform : "none") +
+        " blocked=" + blocked + " ignored=" + ignored);
 
     if (o.junk) {
         Send(o.socket, Unlock{}); // before Hello: not to be trusted
