@@ -220,11 +220,10 @@ void Guard::ReadSignals(TimePoint now) {
             const int signal = static_cast<int>(info.ssi_signo);
             if (std::find(signalsSaid_.begin(), signalsSaid_.end(), signal) == signalsSaid_.end()) {
                 signalsSaid_.push_back(signal);
-                const char* name = sigabbrev_np(signal);
                 std::fprintf(stderr,
                              "pelorix-lock: ignored signal %d (SIG%s) from pid %u; only the "
                              "password, SIGTERM or SIGINT end the lock\n",
-                             signal, name ? name : "RT", info.ssi_pid);
+                             signal, SignalName(signal).c_str(), info.ssi_pid);
             }
         }
         if (state_ == State::Done)

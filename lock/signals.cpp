@@ -1,5 +1,7 @@
 #include "lock/signals.h"
 
+#include <cstring>
+
 namespace pelorix::lock {
 
 sigset_t GuardSignals() {
@@ -18,6 +20,17 @@ void BlockGuardSignals() {
 
 bool EndsTheLock(int signal) {
     return signal == SIGTERM || signal == SIGINT;
+}
+
+std::string SignalName(int signal) {
+    if (signal == SIGRTMIN)
+        return "RTMIN";
+    if (signal == SIGRTMAX)
+        return "RTMAX";
+    if (signal > SIGRTMIN && signal < SIGRTMAX)
+        return "RTMIN+" + std::to_string(signal - SIGRTMIN);
+    const char* name = sigabbrev_np(signal);
+    return name ? name : std::to_string(signal);
 }
 
 void ResetSignalsForExec() {

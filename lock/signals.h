@@ -5,6 +5,7 @@
 // ignored. A real fault of the guard's own (a SIGSEGV the kernel raises at a bad access) is not
 // held back by the mask: the kernel ends the process as before.
 #include <csignal>
+#include <string>
 
 namespace pelorix::lock {
 
@@ -14,6 +15,8 @@ sigset_t GuardSignals();
 void BlockGuardSignals();
 // The signals that end the lock.
 bool EndsTheLock(int signal);
+// "HUP", "RTMIN+3": the name after SIG.
+std::string SignalName(int signal);
 // In a forked child before exec (async-signal-safe): every disposition back to its default
 // and an empty mask, so the child starts as any program does.
 void ResetSignalsForExec();

@@ -37,8 +37,8 @@ if [ "$mode" = test ]; then
   # Wayland compositors for the lock's Wayland tests (sway offers the input inhibitor, weston
   # no lock at all), keys through a virtual keyboard, screenshots.
   pkgs+=(weston wtype grim)
-  # A private system bus for the lock's logind tests.
-  pkgs+=(dbus-daemon)
+  # A private system bus and a stand-in logind for the lock's logind tests.
+  pkgs+=(dbus-daemon python3-dbus)
   # The fuzz targets: clang 16 (the first of Debian 12's with std::source_location) with
   # libFuzzer and its sanitizer runtimes (GCC's come with g++).
   pkgs+=(clang-16 libclang-rt-16-dev)
