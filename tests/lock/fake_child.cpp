@@ -4,7 +4,7 @@
 //
 //   fake_child --lock-child=FD [--log=FILE] [--color=RRGGBB] [--unlock-key=CHAR]
 //              [--segv-key=CHAR] [--abort-key=CHAR] [--hang-key=CHAR] [--exit-key=CHAR]
-//              [--ignore-term] [--junk] [--no-hello] [--animate=FPS]
+//              [--ignore-term] [--junk] [--no-hello] [--animate=FPS] [--key-cost-us=N]
 //
 // The log gets one line per event ("start PID MS display=... platform=... blocked=HEX
 // ignored=HEX", the signal mask and ignored signals it started with, "frame MS",
@@ -74,6 +74,7 @@ struct Options {
     char unlockKey = 0, segvKey = 0, abortKey = 0, hangKey = 0, exitKey = 0;
     bool ignoreTerm = false, junk = false, hello = true;
     int animateFps = 0; // redraw the whole frame this often (0: only when configured)
+    int keyCostUs = 0;  // time each key takes, as a real prompt's key does
 };
 
 char KeyOption(const char* value) {
@@ -107,6 +108,8 @@ Options Parse(int argc, char** argv) {
             o.exitKey = KeyOption(v);
         else if ((v = value("--animate=")))
             o.animateFps = std::atoi(v);
+        else if ((v = value("--key-cost-us=")))
+            o.keyCostUs = std::atoi(v);
         else if (a == "--ignore-term")
             o.ignoreTerm = true;
         else if (a == "--junk")
@@ -236,6 +239,8 @@ int main(int argc, char** argv) {
             Log("key " + std::to_string(k->keysym) + " [" + k->text + "] " +
                 std::to_string(k->modifiers) + (k->pressed ? " press " : " release ") +
                 std::to_string(NowMs()));
+            if (o.keyCostUs > 0)
+                ::usleep(static_cast<useconds_t>(o.keyCostUs));
             if (!k->pressed)
                 continue;
             const char typed = k->text[0];
