@@ -24,8 +24,15 @@ std::string OwnSession() {
     return session;
 }
 
+constexpr char BusName[] = "org.freedesktop.DBus";
+
 int OnUnlock(sd_bus_message* message, void* self, sd_bus_error*) {
     static_cast<LogindUnlock*>(self)->Heard(message);
+    return 0;
+}
+
+int OnOwnerChanged(sd_bus_message* message, void* self, sd_bus_error*) {
+    static_cast<LogindUnlock*>(self)->OwnerChanged(message);
     return 0;
 }
 
@@ -64,8 +71,28 @@ std::unique_ptr<LogindUnlock> LogindUnlock::Open(const std::string& session,
         watch->bus_ = sd_bus_unref(watch->bus_);
         return nullptr;
     }
-    // The sender is checked in OnUnlock against the name's current owner, not left to the
-    // match: a match on a well-known sender name is only as good as the bus's routing.
+    // Who owns logind's name is followed from the bus's own NameOwnerChanged, which comes in
+    // order with the owner's signals (an Unlock sent just before logind's end still counts,
+    // one sent by the next owner is judged by that owner); the match is set before the first
+    // question, so no change falls between the two.
+    const std::string ownerRule = std::string("type='signal',sender='") + BusName +
+                                  "',path='/org/freedesktop/DBus',interface='" + BusName +
+                                  "',member='NameOwnerChanged',arg0='" + LogindName + "'";
+    r = sd_bus_add_match(watch->bus_, &watch->ownerMatch_, ownerRule.c_str(), &OnOwnerChanged,
+                         watch.get());
+    if (r < 0)
+        return nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const char* owner = nullptr;
+    if (sd_bus_call_method(watch->bus_, BusName, "/org/freedesktop/DBus", BusName, "GetNameOwner",
+                           &error, &reply, "s", LogindName) >= 0 &&
+        sd_bus_message_read(reply, "s", &owner) >= 0 && owner)
+        watch->owner_ = owner;
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    // The sender is checked in Heard against that owner, not left to a match on the
+    // well-known name.
     r = sd_bus_match_signal(watch->bus_, &watch->match_, nullptr, watch->path_.c_str(),
                             SessionInterface, "Unlock", &OnUnlock, watch.get());
     if (r < 0)
@@ -75,6 +102,7 @@ std::unique_ptr<LogindUnlock> LogindUnlock::Open(const std::string& session,
 
 LogindUnlock::~LogindUnlock() {
     sd_bus_slot_unref(match_);
+    sd_bus_slot_unref(ownerMatch_);
     sd_bus_flush_close_unref(bus_);
 }
 
@@ -95,6 +123,7 @@ bool LogindUnlock::Process() {
             std::fprintf(stderr, "pelorix-lock: lost the system bus; logind's Unlock no longer "
                                  "reaches the lock\n");
             match_ = sd_bus_slot_unref(match_);
+            ownerMatch_ = sd_bus_slot_unref(ownerMatch_);
             bus_ = sd_bus_flush_close_unref(bus_);
             break;
         }
@@ -104,31 +133,26 @@ bool LogindUnlock::Process() {
     return accepted_ > 0;
 }
 
-bool LogindUnlock::FromLogind(sd_bus_message* message) {
+void LogindUnlock::OwnerChanged(sd_bus_message* message) {
+    // Only the bus itself speaks as org.freedesktop.DBus; a client's look-alike has its own
+    // unique name as sender.
     const char* sender = sd_bus_message_get_sender(message);
-    const char* path = sd_bus_message_get_path(message);
-    if (!sender || !path || path_ != path)
-        return false;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    const char* owner = nullptr;
-    const int r =
-        sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "GetNameOwner", &error, &reply, "s", LogindName);
-    const bool ours = r >= 0 && sd_bus_message_read(reply, "s", &owner) >= 0 && owner &&
-                      std::strcmp(owner, sender) == 0;
-    sd_bus_message_unref(reply);
-    sd_bus_error_free(&error);
-    return ours;
+    const char *name = nullptr, *before = nullptr, *after = nullptr;
+    if (!sender || std::strcmp(sender, BusName) != 0 ||
+        sd_bus_message_read(message, "sss", &name, &before, &after) < 0 || !name || !after ||
+        std::strcmp(name, LogindName) != 0)
+        return;
+    owner_ = after;
 }
 
 void LogindUnlock::Heard(sd_bus_message* message) {
-    if (FromLogind(message)) {
+    const char* sender = sd_bus_message_get_sender(message);
+    const char* path = sd_bus_message_get_path(message);
+    if (sender && path && path_ == path && !owner_.empty() && owner_ == sender) {
         ++accepted_;
     } else if (!strangerSaid_) {
         // Said once: any client of the bus can send these, as often as it likes.
         strangerSaid_ = true;
-        const char* sender = sd_bus_message_get_sender(message);
         std::fprintf(stderr,
                      "pelorix-lock: ignored an Unlock for this session from %s, which is not "
                      "logind\n",

@@ -1,7 +1,7 @@
 #pragma once
 // logind's Unlock for the guard's own session (`loginctl unlock-session`, or a desktop's own
 // unlock): one of the ways back into a session whose show cannot start. Only the signal from
-// the bus name's owner, org.freedesktop.login1, for this session's object counts.
+// the owner of the bus name org.freedesktop.login1, for this session's object, counts.
 #include <memory>
 #include <string>
 
@@ -36,13 +36,17 @@ class LogindUnlock {
 
     // From the bus: an Unlock for this session's object, from any sender.
     void Heard(sd_bus_message* message);
+    // From the bus: org.freedesktop.login1 has a new owner (or none).
+    void OwnerChanged(sd_bus_message* message);
 
   private:
     LogindUnlock() = default;
-    bool FromLogind(sd_bus_message* message);
-
     sd_bus* bus_ = nullptr;
     sd_bus_slot* match_ = nullptr;
+    sd_bus_slot* ownerMatch_ = nullptr;
+    // The unique name that owns org.freedesktop.login1 now, as the bus has told us in order
+    // with the signals; empty while nobody does.
+    std::string owner_;
     std::string path_;
     int accepted_ = 0;
     bool strangerSaid_ = false;

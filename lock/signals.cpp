@@ -1,6 +1,8 @@
 #include "lock/signals.h"
 
 #include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace pelorix::lock {
 
@@ -37,9 +39,18 @@ void ResetSignalsForExec() {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
+    // The kernel's own form of sigaction (generic Linux layout), for the two real-time signals
+    // glibc keeps for itself and refuses to touch: an ignore the guard inherited there would
+    // reach the show too, as exec keeps what is ignored.
+    struct KernelSigaction {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } kernelDefault{SIG_DFL, 0, nullptr, 0};
     for (int signal = 1; signal < NSIG; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP)
-            sigaction(signal, &byDefault, nullptr); // fails harmlessly for glibc's own
+        if (signal != SIGKILL && signal != SIGSTOP && sigaction(signal, &byDefault, nullptr) != 0)
+            syscall(SYS_rt_sigaction, signal, &kernelDefault, nullptr, sizeof kernelDefault.mask);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

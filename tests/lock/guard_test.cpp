@@ -5,12 +5,15 @@
 #include "lock/shared_frame.h"
 #include "lock/signals.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <functional>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace pelorix::lock;
 
@@ -107,9 +110,9 @@ class GuardTest : public QObject {
 };
 
 void GuardTest::initTestCase() {
-    // As main does: every signal waits for the guard's signalfd.
-    const sigset_t blocked = GuardSignals();
-    QCOMPARE(pthread_sigmask(SIG_BLOCK, &blocked, nullptr), 0);
+    sigset_t blocked;
+    QCOMPARE(pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+    QVERIFY(sigismember(&blocked, SIGCHLD) && sigismember(&blocked, SIGHUP));
 }
 
 void GuardTest::init() {
@@ -440,8 +443,7 @@ void GuardTest::otherSignalsNeverUnlock() {
     const pid_t child = guard.ChildPid();
     // Twice: the second must find the guard as the first left it.
     for (int i = 0; i < 2; ++i) {
-        // To this thread: the test library's watchdog thread does not hold signals back.
-        QCOMPARE(::raise(signal), 0);
+        QCOMPARE(::kill(::getpid(), signal), 0);
         QCOMPARE(StepUntil(
                      guard, [] { return false; }, 100),
                  std::nullopt);
@@ -463,15 +465,35 @@ void GuardTest::theChildStartsWithCleanSignals() {
     ignore.sa_handler = SIG_IGN;
     struct sigaction before {};
     QCOMPARE(sigaction(SIGUSR1, &ignore, &before), 0);
+    // Also one of the two real-time signals glibc keeps for itself (as a test run's parent
+    // may leave them), set through the kernel's own call since glibc refuses it.
+    struct KernelSigaction {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } kernelIgnore{SIG_IGN, 0, nullptr, 0}, kernelBefore{};
+    QCOMPARE(syscall(SYS_rt_sigaction, 32, &kernelIgnore, &kernelBefore, sizeof kernelIgnore.mask),
+             0L);
     StandInBackend backend;
     Guard guard(backend, FakeChild({}), clock_);
     QVERIFY(UntilFrames(guard, 1));
     sigaction(SIGUSR1, &before, nullptr);
+    syscall(SYS_rt_sigaction, 32, &kernelBefore, nullptr, sizeof kernelBefore.mask);
     const QStringList start = ChildLog().filter("start ");
     QCOMPARE(start.size(), 1);
     QVERIFY2(start[0].contains(" blocked=0000000000000000"), qPrintable(start[0]));
     QVERIFY2(start[0].contains(" ignored=0000000000000000"), qPrintable(start[0]));
 }
 
-QTEST_GUILESS_MAIN(GuardTest)
+// As main does, before anything else: every signal waits for the guard's signalfd, in every
+// thread. A thread that did not hold them back (the test library's watchdog) could take a
+// SIGCHLD meant for the guard and drop it.
+int main(int argc, char** argv) {
+    const sigset_t blocked = GuardSignals();
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    QCoreApplication app(argc, argv);
+    GuardTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "guard_test.moc"
