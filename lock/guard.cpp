@@ -346,8 +346,10 @@ void Guard::ShowGaveUpNotice() {
 void Guard::RetryChild(TimePoint now) {
     state_ = State::Running;
     backoff_.Retried(now);
-    StartChild(now); // sets the child's frame in place of the notice
-    noticeFrame_.reset();
+    // The notice lives until the backend has been given another frame: the child's, or the
+    // next notice when this child cannot even start.
+    const std::unique_ptr<SharedFrame> notice = std::move(noticeFrame_);
+    StartChild(now);
 }
 
 void Guard::Finish(int status) {
@@ -364,10 +366,12 @@ void Guard::Finish(int status) {
 void Guard::ToChild(const GuardMessage& message, int passFd) {
     if (!child_ || !childSocketOpen_)
         return;
-    if (IsMotion(message))
+    if (IsMotion(message) && heldMotion_) {
         heldMotion_.reset(); // this one is newer
-    else
+        ++droppedMotions_;
+    } else if (!IsMotion(message)) {
         ReleaseHeldMotion(); // the held position came first
+    }
     if (outbox_.empty() && Send(child_->Socket(), message, passFd) != SendResult::WouldBlock)
         return; // sent, or the channel failed (its end shows as EOF on reading)
     // The child reads slower than input comes: keep it, in order, for when it reads again.
@@ -403,7 +407,6 @@ bool Guard::MakeRoomFor(const GuardMessage& message) {
     }
     if (const auto* motion = std::get_if<Motion>(&message)) {
         // The newest position is never lost: it waits outside the queue for room.
-        droppedMotions_ += heldMotion_ ? 1 : 0;
         heldMotion_ = *motion;
         return false;
     }

@@ -71,6 +71,9 @@ std::unique_ptr<LogindUnlock> LogindUnlock::Open(const std::string& session,
         watch->bus_ = sd_bus_unref(watch->bus_);
         return nullptr;
     }
+    // The few questions asked here come before the lock is set up: a bus that does not answer
+    // must not hold it up for sd-bus's usual 25 s.
+    sd_bus_set_method_call_timeout(watch->bus_, 500'000);
     // Who owns logind's name is followed from the bus's own NameOwnerChanged, which comes in
     // order with the owner's signals (an Unlock sent just before logind's end still counts,
     // one sent by the next owner is judged by that owner); the match is set before the first
