@@ -26,12 +26,16 @@ class StandInBackend final : public Backend {
         for (const auto& input : pending)
             listener.OnInput(input);
         pending.clear();
+        if (resized) {
+            resized = false;
+            listener.OnFrameSizeChanged(size);
+        }
         return true;
     }
     bool Grabbed() const override { return grabAvailable && grabAsked; }
     void RetryGrab() override { grabAsked = true; }
     void ShowNotice(bool shown) override { notice = shown; }
-    FrameSize ShowMonitorSize() const override { return {64, 48}; }
+    FrameSize ShowMonitorSize() const override { return size; }
     void SetFrame(const SharedFrame* f) override {
         frame = f;
         ++frameChanges;
@@ -50,6 +54,9 @@ class StandInBackend final : public Backend {
         pending.push_back(key);
     }
 
+    // The show monitor; `resized` reports a change at the next Dispatch.
+    FrameSize size{64, 48};
+    bool resized = false;
     bool grabAvailable = true;
     bool grabAsked = true;
     bool notice = false;
@@ -91,6 +98,7 @@ class GuardTest : public QObject {
     void junkAndUnlockBeforeHelloUnlockNothing();
     void fiveDeathsInAMinuteShowTheWaysBackAndRetry();
     void aKeyAfterTheWaitRetriesAtOnce();
+    void theNoticeFollowsTheMonitorsSize();
     void sigtermReachesTheChildAndEndsWithZero();
     void sigtermWhileGivenUpEndsAtOnce();
     void otherSignalsNeverUnlock_data();
@@ -396,6 +404,26 @@ void GuardTest::aKeyAfterTheWaitRetriesAtOnce() {
         guard, [&] { return ChildLog().filter("key 113 [q]").size() == 1; }, 5000);
     QCOMPARE(ChildLog().filter("key 113 [q]").size(), 1);
     QVERIFY(!backend.released);
+}
+
+void GuardTest::theNoticeFollowsTheMonitorsSize() {
+    StandInBackend backend;
+    GuardOptions options;
+    options.childProgram = "/bin/false";
+    Guard guard(backend, std::move(options), clock_);
+    StepUntil(
+        guard, [&] { return guard.CurrentState() == Guard::State::GaveUp; }, 5000);
+    QCOMPARE(guard.CurrentState(), Guard::State::GaveUp);
+    backend.size = {320, 200};
+    backend.resized = true;
+    StepUntil(
+        guard, [&] { return backend.frame && backend.frame->Width() == 320; }, 1000);
+    QVERIFY(backend.frame);
+    QCOMPARE(backend.frame->Width(), 320);
+    QCOMPARE(backend.frame->Height(), 200);
+    const double lit = LitShare(*backend.frame);
+    QVERIFY2(lit > 0.01 && lit < 0.5, qPrintable(QString::number(lit)));
+    QCOMPARE(guard.CurrentState(), Guard::State::GaveUp);
 }
 
 void GuardTest::sigtermReachesTheChildAndEndsWithZero() {
