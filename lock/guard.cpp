@@ -217,8 +217,12 @@ void Guard::ReadSignals(TimePoint now) {
         } else if (EndsTheLock(static_cast<int>(info.ssi_signo))) {
             EndLock(now);
         } else {
+            // What the guard raised itself (a SIGPIPE from a write to a display that went)
+            // needs no word.
             const int signal = static_cast<int>(info.ssi_signo);
-            if (std::find(signalsSaid_.begin(), signalsSaid_.end(), signal) == signalsSaid_.end()) {
+            const bool own = static_cast<pid_t>(info.ssi_pid) == ::getpid();
+            if (!own &&
+                std::find(signalsSaid_.begin(), signalsSaid_.end(), signal) == signalsSaid_.end()) {
                 signalsSaid_.push_back(signal);
                 std::fprintf(stderr,
                              "pelorix-lock: ignored signal %d (SIG%s) from pid %u; only the "
