@@ -19,11 +19,14 @@
 // p / passes of the length after the start, and each painted frame, at most one per frame of
 // the display, shows the latest pass that is due. A length of 0 shows the last pass at once.
 #include "effects/effect.h"
+#include "effects/pan_zoom.h"
 #include "forms/stage_fit.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -151,6 +154,25 @@ class FXImage : public QWidget {
     QImage frameBuffer() const;
     // The colour of the window beneath the controls (invalid: not known).
     void setBackdrop(QColor colour) { backdrop_ = colour; }
+    // The next entry comes in over this picture (of the control's device size: what another
+    // control showed in the same place) instead of over what lies beneath, so it goes from
+    // picture to picture. Its frames are whole pictures, drawn straight into the window when
+    // both are opaque. Used by that entry only; a null image, or one of another size, is none.
+    void setEntryBackdrop(const QImage& backdrop) { entryBackdrop_ = backdrop; }
+    // The picture shown at rest as it is drawn now (a pan's current frame); null: none.
+    QImage restingPicture() const { return shown_; }
+
+    // Pan and zoom of the picture at rest: for `durationMs`, `place` (device pixels) shows the
+    // crops of `pan` over `photo`, one frame per frame of the display. The loaded picture
+    // should be the pan's first frame. It stops at its last frame, or where it is when the
+    // picture changes, a transition starts, the control hides or stopPan() is called.
+    void startPan(const QImage& photo, QRect place, const PanZoom& pan, int durationMs);
+    void stopPan();
+    bool panRunning() const { return panTimer_.isActive(); }
+    // The last pan's painted frames: intervals between them (the first from its start) and the
+    // mean time spent drawing and painting one.
+    const std::vector<float>& lastPanIntervalsMs() const { return panIntervalsMs_; }
+    double lastPanWorkMs() const;
     // Of the last transition's frames, the mean time spent drawing the effect, a part of
     // lastPassWorkMs(); the rest is painting.
     double lastPassEffectMs() const { return lastPassEffectMs_; }
@@ -244,7 +266,20 @@ class FXImage : public QWidget {
     double lastPassEffectMs_ = 0;
     quint64 transitionId_ = 0; // changes when a transition starts or is ended from outside
     QImage runningSource_;
+    QImage entryBackdrop_;                 // the next entry's (null: what lies beneath)
+    QImage runningBackdrop_;               // the running transition's
     std::unique_ptr<ServerFences> fences_; // on an X server, while a transition runs
+    // The running pan.
+    void panStep();
+    QTimer panTimer_;
+    QElapsedTimer panClock_;
+    QImage panPhoto_;
+    QRect panPlace_;
+    PanZoom pan_;
+    qint64 panDurationNs_ = 0;
+    qint64 panLastNs_ = 0;
+    qint64 panWorkNs_ = 0;
+    std::vector<float> panIntervalsMs_;
 };
 
 } // namespace pelorix

@@ -256,8 +256,11 @@ void FrmSave::resizeEvent(QResizeEvent* e) {
 void FrmSave::ChoosePictures() {
     pictureFolder_ = imageDir;
     // Listing and decoding start now, so the first photo is ready when the show starts.
+    // A photo that pans is decoded larger than the screen, so its zoom stays sharp.
+    const QSize window(scaleWidth(), scaleHeight());
     if (!HoldsScriptPictures(imageDir))
-        photos_ = std::make_unique<PhotoShow>(imageDir, QSize(scaleWidth(), scaleHeight()));
+        photos_ =
+            std::make_unique<PhotoShow>(imageDir, PanZoomOn() ? PanDecodeArea(window) : window);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -491,8 +494,9 @@ void FrmSave::closingGroup(int) {
     stopCheck();
 }
 
-// One photo: it is prepared in the control that is free while the previous photo leaves from
-// the other, then comes in with the entry effect. Title steps have no place here.
+// One photo: it is prepared in the control that is free, then comes in with the entry effect
+// straight over the photo shown before (as that photo stands, where its pan has brought it),
+// which then goes without an effect of its own. Title steps have no place here.
 void FrmSave::ShowPhotoStep() {
     if (endShow)
         return;
@@ -504,6 +508,7 @@ void FrmSave::ShowPhotoStep() {
         trace(0, "script", appPath);
         const int shown = photoControl_;
         photos_.reset();
+        photoOf_[0] = photoOf_[1] = {};
         pictureFolder_ = appPath;
         setShown(shown, false);
         setFile(shown, QString());
@@ -532,30 +537,59 @@ void FrmSave::ShowPhotoStep() {
     photo.reset();
     if (stopCheck())
         return;
-    setExits(from, true);
-    setEffect(from, true);
-    refresh(from);
-    setShown(from, false);
-    setFile(from, QString());
-    if (stopCheck())
-        return;
+    // Both controls cover the window: the new photo's frames are whole pictures over the old
+    // one, and what lies outside the new photo's place goes to black with the same effect.
+    // The old photo stands where its pan has brought it.
+    images_[from - 1]->stopPan();
+    const QImage before = images_[from - 1]->restingPicture();
+    if (!before.isNull()) {
+        trace(into, "over", QString::number(from));
+        images_[into - 1]->setEntryBackdrop(before);
+    }
     toFront(into);
     setEffect(into, true);
     setEntry(into, true);
     photoControl_ = into;
     setShown(into, true);
+    // The old photo is hidden beneath the new one: it goes at once.
+    setShown(from, false);
+    setFile(from, QString());
+    photoOf_[from - 3] = {};
+    if (stopCheck())
+        return;
+    startRest(into);
+}
+
+void FrmSave::startRest(int n) {
+    const PhotoOnScreen& shown = photoOf_[n - 3];
+    const int restMs = (tmrSpeed - 1) * 1000;
+    if (!PanZoomOn() || restMs <= 0 || shown.pan.from == shown.pan.to)
+        return;
+    trace(n, "pan", QString::number(restMs));
+    images_[n - 1]->startPan(shown.photo, shown.place, shown.pan, restMs);
 }
 
 void FrmSave::setPhoto(int n, const Photo& photo) {
     trace(n, "photo", QDir(pictureFolder_).relativeFilePath(photo.path));
     FXImage* image = images_[n - 1];
-    // Decoded fitted inside the window keeping its shape; centred on the black.
-    const QSize size = photo.image.size();
-    // A photo has the window's pixels, not the stage's.
+    // A photo has the window's pixels, not the stage's: the control covers the window, the
+    // photo fitted inside it keeping its shape, centred on black.
+    const QSize window(scaleWidth(), scaleHeight());
+    std::optional<PanChoice> pan;
+    if (PanZoomOn()) {
+        // Another way each photo, zooming in and out in turn.
+        pan = PanChoice{
+            (lastPan_.direction + 1 + static_cast<int>(effectRandom_.bounded(PanDirections - 1))) %
+                PanDirections,
+            !lastPan_.zoomIn};
+        lastPan_ = *pan;
+    }
+    PhotoOnScreen& shown = photoOf_[n - 3];
+    shown = PlacePhoto(photo.image, window, pan);
     image->leaveStage();
-    image->setGeometry(QRect(
-        QPoint((scaleWidth() - size.width()) / 2, (scaleHeight() - size.height()) / 2), size));
-    image->setPicture(photo.image);
+    image->setGeometry(QRect(QPoint(0, 0), window));
+    image->setPicture(shown.first);
+    shown.first = QImage(); // the control holds it
     DoEvents();
 }
 

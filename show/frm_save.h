@@ -3,6 +3,7 @@
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "forms/form.h"
 #include "forms/stage_fit.h"
+#include "show/photo_frame.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -118,6 +119,8 @@ class FrmSave : public Form {
     void ChoosePictures();
     void ShowPhotoStep();
     void setPhoto(int n, const Photo& photo);
+    // Image n's photo rests: it pans and zooms over the display time, when that is on.
+    void startRest(int n);
     // With RandomEffect on, image n (3 or 4) takes a new effect before its next transition.
     void pickRandomEffect(int n);
 
@@ -145,7 +148,9 @@ class FrmSave : public Form {
     std::unique_ptr<MonitorCovers> covers_; // an unprotected show's
     std::unique_ptr<PhotoShow> photos_;
     QString pictureFolder_;
-    int photoControl_ = 4; // the control that shows the current photo
+    int photoControl_ = 4;     // the control that shows the current photo
+    PhotoOnScreen photoOf_[2]; // of images 3 and 4, while they hold one
+    PanChoice lastPan_{0, false};
     int lastRandomEffect_ = -1;
     QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
     std::function<void(const QString&)> trace_;
