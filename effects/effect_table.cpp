@@ -281,7 +281,7 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
     QImage& target = *frame.target;
     if (frame.picture == nullptr || frame.picture->isNull()) {
         const Uncovered uncovered = UncoveredOf(frame, target.size(), backdropConverted);
-        if (uncovered.backdrop)
+        if (uncovered.hasBackdrop())
             FillRect(target, target.rect(), uncovered);
         else
             target.fill(frame.empty);

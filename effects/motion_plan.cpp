@@ -42,9 +42,10 @@ void DrawShading(const MotionPlan& plan, QImage& target, QRect clip) {
         }
         return;
     }
+    const PixelRows rows(target);
     ForRowBands(y0, y1, static_cast<long long>(plan.shade.size()), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* line = rows[y];
             for (const auto& [x, light] : plan.shade)
                 if (x >= x0 && x < x1)
                     line[x] = Shade(line[x], light);
@@ -78,10 +79,10 @@ void StreamFill(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
 }
 // Pixels [x, x + n) of target row `line` (row y) uncovered, one value written past the caches.
 void StreamUncovered(std::uint32_t* line, int y, int x, std::size_t n, const Uncovered& uncovered) {
-    if (uncovered.backdrop)
+    if (uncovered.hasBackdrop())
         uncovered.fill(line, y, x, n);
     else
-        StreamFill(line + x, n, uncovered.empty);
+        StreamFill(line + x, n, uncovered.empty());
 }
 inline void StreamDone() {
 #if defined(__SSE2__)
@@ -180,6 +181,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
     const std::size_t stride = static_cast<std::size_t>(picture.bytesPerLine()) / 4;
     const auto w = static_cast<std::int64_t>(picture.width());
     const auto h = static_cast<std::int64_t>(picture.height());
+    const PixelRows targetRows(target);
     if (plan.aboutColumn) {
         // The turned picture covers one run of columns; the rest of each row is empty.
         int first = x0, last = x1;
@@ -189,7 +191,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
             --last;
         ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int top, int end) {
             for (int y = top; y < end; ++y) {
-                auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+                std::uint32_t* dst = targetRows[y];
                 StreamUncovered(dst, y, x0, static_cast<std::size_t>(first - x0), uncovered);
                 StreamUncovered(dst, y, last, static_cast<std::size_t>(x1 - last), uncovered);
             }
@@ -209,7 +211,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
                 columns.column[k] = static_cast<std::uint32_t>(std::max(0, plan.source[x]));
             }
             const TurnSource from{source, static_cast<std::uint32_t>(stride),
-                                  static_cast<std::uint32_t>(h), uncovered.empty};
+                                  static_cast<std::uint32_t>(h), uncovered.empty()};
             // The pixels of one picture line go to neighbouring columns of a few neighbouring
             // rows: short tiles of rows, column run by column run, read each line once.
             for (int tileTop = top; tileTop < end; tileTop += TurnTileRows) {
@@ -218,8 +220,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
                     const std::size_t runEnd = std::min(count, run + TurnTileColumns);
                     for (int y = tileTop; y < tileEnd; ++y) {
                         const std::uint32_t* back = uncovered.row(y);
-                        TurnRowRun(from, columns,
-                                   reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + first,
+                        TurnRowRun(from, columns, targetRows[y] + first,
                                    back ? back + first : nullptr, run, runEnd);
                     }
                 }
@@ -230,7 +231,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
     }
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int top, int end) {
         for (int y = top; y < end; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* dst = targetRows[y];
             const auto k = static_cast<std::size_t>(y);
             const int row = plan.source[k];
             if (row < 0) {
@@ -259,6 +260,8 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
     auto bandEnd = [&](int b, int length) {
         return b + 1 < bands ? plan.bandStart[static_cast<std::size_t>(b) + 1] : length;
     };
+    const PixelRows targetRows(target);
+    const ConstPixelRows pictureRows(picture);
     // Target span [from, to) of row `dst` (target row y) from picture row `row`, shifted right
     // by `shift`.
     auto copy = [&](std::uint32_t* dst, int y, int row, int from, int to, int shift) {
@@ -270,7 +273,7 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
             uncovered.fill(dst, y, from, static_cast<std::size_t>(to - from));
             return;
         }
-        const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row));
+        const std::uint32_t* src = pictureRows[row];
         // Where the picture's columns lie in the target.
         const int shownFrom = std::clamp(shift, from, to);
         const int shownTo = std::clamp(w + shift, from, to);
@@ -284,7 +287,7 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         int band = 0;
         for (int y = first; y < last; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* dst = targetRows[y];
             if (plan.bandRows) {
                 // Row bands slide sideways: this row is its own picture row, shifted.
                 while (band + 1 < bands && plan.bandStart[static_cast<std::size_t>(band) + 1] <= y)

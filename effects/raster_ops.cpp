@@ -40,18 +40,18 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes) {
 void Uncovered::fill(std::uint32_t* line, int y, int x, std::size_t n) const {
     if (n == 0)
         return;
-    if (backdrop)
+    if (bits_)
         CopySpan(line + x, row(y) + x, n * 4);
     else
-        FillSpan(line + x, n, empty);
+        FillSpan(line + x, n, empty_);
 }
 
 void FillRect(QImage& target, QRect clip, const Uncovered& uncovered) {
     clip &= target.rect();
+    const PixelRows rows(target);
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         for (int y = first; y < last; ++y)
-            uncovered.fill(reinterpret_cast<std::uint32_t*>(target.scanLine(y)), y, clip.left(),
-                           static_cast<std::size_t>(clip.width()));
+            uncovered.fill(rows[y], y, clip.left(), static_cast<std::size_t>(clip.width()));
     });
 }
 
@@ -118,15 +118,17 @@ void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const 
     }
     // Squeezed or magnified maps are mostly one-pixel runs: a plain gather is quicker then.
     const bool gather = runs.size() > static_cast<std::size_t>(clip.width() / 4);
+    const PixelRows targetRows(target);
+    const ConstPixelRows pictureRows(picture);
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* dst = targetRows[y];
             const int row = rows[static_cast<std::size_t>(y)];
             if (row < 0) {
                 uncovered.fill(dst, y, x0, static_cast<std::size_t>(x1 - x0));
                 continue;
             }
-            const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row));
+            const std::uint32_t* src = pictureRows[row];
             if (gather) {
                 const std::uint32_t* back = uncovered.row(y);
                 for (int x = x0; x < x1; ++x) {
