@@ -541,6 +541,7 @@ void FrmSave::ShowPhotoStep() {
     // one, and what lies outside the new photo's place goes to black with the same effect.
     // The old photo stands where its pan has brought it.
     images_[from - 1]->stopPan();
+    tracePan(from);
     const QImage before = images_[from - 1]->restingPicture();
     if (!before.isNull()) {
         trace(into, "over", QString::number(from));
@@ -661,6 +662,20 @@ void FrmSave::traceTransition(int n, quint64 before) const {
                                .arg(image.lastTransitionMs(), 0, 'f', 1)
                                .arg(image.lastPassWorkMs(), 0, 'f', 3)
                                .arg(image.lastPassEffectMs(), 0, 'f', 3)
+                               .arg(intervals.join(QLatin1Char(',')))));
+}
+
+void FrmSave::tracePan(int n) const {
+    const FXImage& image = *images_[n - 1];
+    if (!TraceShow() || image.lastPanIntervalsMs().empty())
+        return;
+    QStringList intervals;
+    for (float ms : image.lastPanIntervalsMs())
+        intervals << QString::number(ms, 'f', 2);
+    TraceMoment(qPrintable(QStringLiteral("pan %1 frames %2 work %3 ms intervals %4")
+                               .arg(n)
+                               .arg(image.lastPanIntervalsMs().size())
+                               .arg(image.lastPanWorkMs(), 0, 'f', 3)
                                .arg(intervals.join(QLatin1Char(',')))));
 }
 

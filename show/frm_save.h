@@ -139,6 +139,8 @@ class FrmSave : public Form {
     void trace(int n, const char* what, const QString& value = {});
     // For the measuring script: how the transition just run on image n went on the screen.
     void traceTransition(int n, quint64 before) const;
+    // And how image n's last pan went.
+    void tracePan(int n) const;
 
     FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
     StageMap stage_;
