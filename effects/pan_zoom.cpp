@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelorix {
 
 using effects::ForRowBands;
@@ -46,6 +50,67 @@ inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     const std::uint32_t ag =
         (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
     return rb | ag;
+}
+
+// blended[i] = upper[i] blended towards lower[i] by `weight`, for n pixels.
+void BlendRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight,
+               std::uint32_t* blended, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each byte widened to 16 bits: a * (256 - w) + b * w stays below
+    // 65536.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - weight));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+        const __m128i low =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wa),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb)),
+                           8);
+        const __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wa),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb)),
+                           8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i)
+        blended[i] = Blend(upper[i], lower[i], weight);
+}
+
+// out[x] = the blend of from[index] and from[index + 1] by the column's weight, for n columns.
+// `weights` holds each column's pair of weights (256 - w four times, then w four times) as
+// 16-bit lanes.
+void BlendColumns(const std::uint32_t* from, const std::vector<Tap>& columns,
+                  const std::vector<std::uint16_t>& weights, std::uint32_t* out, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 2 <= n; x += 2) {
+        const auto k = static_cast<std::size_t>(x);
+        // Each column's two neighbouring pixels, widened: [a a a a b b b b] in 16-bit lanes.
+        const __m128i p = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[k].index)), zero);
+        const __m128i q = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[k + 1].index)), zero);
+        const __m128i pw = _mm_mullo_epi16(
+            p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + 8 * k)));
+        const __m128i qw = _mm_mullo_epi16(
+            q, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + 8 * k + 8)));
+        // The a and b halves of both columns added: the two blended pixels.
+        const __m128i sum = _mm_srli_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi64(pw, qw), _mm_unpackhi_epi64(pw, qw)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(sum, sum));
+    }
+#else
+    (void)weights;
+#endif
+    for (; x < n; ++x) {
+        const Tap c = columns[static_cast<std::size_t>(x)];
+        out[x] = Blend(from[c.index], from[c.index + 1], c.weight);
+    }
 }
 
 double Ease(double t) {
@@ -99,10 +164,19 @@ void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect 
     const int w = place.width();
     const std::vector<Tap> columns = Taps(w, crop.left(), crop.width(), photo.width());
     const std::vector<Tap> rows = Taps(place.height(), crop.top(), crop.height(), photo.height());
-    // The source columns the taps read: a row is first blended vertically over just those.
+    // The source columns the taps read (each its pixel and the next; a photo one pixel wide
+    // reads its only pixel twice): a row is first blended vertically over just those.
     const int first = columns.front().index;
-    const int last = std::min(photo.width() - 1, columns.back().index + 1);
+    const int last = columns.back().index + 1;
     const auto span = static_cast<std::size_t>(last - first + 1);
+    std::vector<std::uint16_t> weights(static_cast<std::size_t>(w) * 8);
+    for (std::size_t x = 0; x < columns.size(); ++x)
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            weights[8 * x + lane] = static_cast<std::uint16_t>(256 - columns[x].weight);
+            weights[8 * x + 4 + lane] = static_cast<std::uint16_t>(columns[x].weight);
+        }
+    // The photo's columns (and rows) read, one past its last where it is one pixel wide.
+    const int width = photo.width();
     const auto* pixels = reinterpret_cast<const std::uint32_t*>(photo.constBits());
     const auto stride = static_cast<std::size_t>(photo.bytesPerLine() / 4);
     const int lastRow = photo.height() - 1;
@@ -115,18 +189,14 @@ void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect 
             const std::uint32_t* upper = pixels + static_cast<std::size_t>(row.index) * stride;
             const std::uint32_t* lower =
                 pixels + static_cast<std::size_t>(std::min(row.index + 1, lastRow)) * stride;
-            for (std::size_t i = 0; i < span; ++i)
-                blended[i] = Blend(upper[first + static_cast<int>(i)],
-                                   lower[first + static_cast<int>(i)], row.weight);
+            const auto inside = static_cast<std::size_t>(std::min(last, width - 1) - first + 1);
+            BlendRows(upper + first, lower + first, row.weight, blended.data(), inside);
+            if (inside < span)
+                blended[span - 1] = blended[inside - 1];
             std::uint32_t* out = targetBits +
                                  static_cast<std::size_t>(place.top() + y) * targetStride +
                                  static_cast<std::size_t>(place.left());
-            const std::uint32_t* from = blended.data() - first;
-            for (int x = 0; x < w; ++x) {
-                const Tap c = columns[static_cast<std::size_t>(x)];
-                const int next = std::min(c.index + 1, last);
-                out[x] = Blend(from[c.index], from[next], c.weight);
-            }
+            BlendColumns(blended.data() - first, columns, weights, out, w);
         }
     });
 }
