@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace pelorix {
@@ -17,8 +17,13 @@ using effects::ForRowBands;
 
 namespace {
 
+// Weights of the filter: out of 64 (a 64th of a pixel is far finer than a pan's step), so that
+// both weights of a pair fit a signed byte, as the vector code's multiply-add takes them.
+constexpr std::uint32_t WeightOne = 64;
+constexpr int WeightShift = 6;
+
 // One source position along an axis: the lower of the two pixels blended and the weight of the
-// upper one, out of 256.
+// upper one, out of WeightOne.
 struct Tap {
     int index;
     std::uint32_t weight;
@@ -38,74 +43,99 @@ std::vector<Tap> Taps(int n, double start, double length, int size) {
             frac = size >= 2 ? 1.0 : 0.0;
         }
         taps[static_cast<std::size_t>(i)] = {
-            index, static_cast<std::uint32_t>(std::lround(std::clamp(frac, 0.0, 1.0) * 256))};
+            index, static_cast<std::uint32_t>(std::lround(std::clamp(frac, 0.0, 1.0) * WeightOne))};
     }
     return taps;
 }
 
-// a + (b - a) * w / 256 for each of a premultiplied pixel's four bytes.
+// a + (b - a) * w / WeightOne for each of a premultiplied pixel's four bytes.
 inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t v = 256 - w;
-    const std::uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const std::uint32_t v = WeightOne - w;
+    const std::uint32_t rb =
+        (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> WeightShift) & 0x00FF00FFu;
     const std::uint32_t ag =
-        (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+        ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) << (8 - WeightShift)) &
+        0xFF00FF00u;
     return rb | ag;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELORIX_PAN_SSSE3 1
+// With SSSE3 (chosen when the program runs) a multiply-add of unsigned bytes by signed byte
+// weights blends the interleaved bytes of two pixels in one instruction.
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// blended[i] = upper[i] blended towards lower[i] by `weight`, sixteen bytes at a time.
+__attribute__((target("ssse3"))) std::size_t BlendRowsWide(const std::uint32_t* upper,
+                                                           const std::uint32_t* lower,
+                                                           std::uint32_t weight,
+                                                           std::uint32_t* blended, std::size_t n) {
+    const __m128i weights = _mm_set1_epi16(
+        static_cast<short>((weight << 8) | (WeightOne - weight))); // bytes: v, w, v, w, ...
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+        const __m128i low =
+            _mm_srli_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), weights), WeightShift);
+        const __m128i high =
+            _mm_srli_epi16(_mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), weights), WeightShift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+}
+
+// out[x] = from[index] blended towards from[index + 1], four columns at a time. `pairs` holds
+// each column's weight bytes (v, w) four times, in the order of the interleaved pixel bytes.
+__attribute__((target("ssse3"))) int BlendColumnsWide(const std::uint32_t* from, const Tap* columns,
+                                                      const std::uint8_t* pairs, std::uint32_t* out,
+                                                      int n) {
+    // [a0 b0 a1 b1 ...] from a pixel pair [a0 a1 a2 a3 b0 b1 b2 b3].
+    const __m128i interleave = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i p01 = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[x].index)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[x + 1].index)));
+        const __m128i p23 = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[x + 2].index)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[x + 3].index)));
+        const auto* w = reinterpret_cast<const __m128i*>(pairs + 8 * static_cast<std::size_t>(x));
+        const __m128i low = _mm_srli_epi16(
+            _mm_maddubs_epi16(_mm_shuffle_epi8(p01, interleave), _mm_loadu_si128(w)), WeightShift);
+        const __m128i high = _mm_srli_epi16(
+            _mm_maddubs_epi16(_mm_shuffle_epi8(p23, interleave), _mm_loadu_si128(w + 1)),
+            WeightShift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    return x;
+}
+#endif
 
 // blended[i] = upper[i] blended towards lower[i] by `weight`, for n pixels.
 void BlendRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight,
                std::uint32_t* blended, std::size_t n) {
     std::size_t i = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time, each byte widened to 16 bits: a * (256 - w) + b * w stays below
-    // 65536.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wb = _mm_set1_epi16(static_cast<short>(weight));
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - weight));
-    for (; i + 4 <= n; i += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
-        const __m128i low =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wa),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb)),
-                           8);
-        const __m128i high =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wa),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb)),
-                           8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i), _mm_packus_epi16(low, high));
-    }
+#if PELORIX_PAN_SSSE3
+    if (HasSsse3())
+        i = BlendRowsWide(upper, lower, weight, blended, n);
 #endif
     for (; i < n; ++i)
         blended[i] = Blend(upper[i], lower[i], weight);
 }
 
 // out[x] = the blend of from[index] and from[index + 1] by the column's weight, for n columns.
-// `weights` holds each column's pair of weights (256 - w four times, then w four times) as
-// 16-bit lanes.
 void BlendColumns(const std::uint32_t* from, const std::vector<Tap>& columns,
-                  const std::vector<std::uint16_t>& weights, std::uint32_t* out, int n) {
+                  const std::vector<std::uint8_t>& pairs, std::uint32_t* out, int n) {
     int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 2 <= n; x += 2) {
-        const auto k = static_cast<std::size_t>(x);
-        // Each column's two neighbouring pixels, widened: [a a a a b b b b] in 16-bit lanes.
-        const __m128i p = _mm_unpacklo_epi8(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[k].index)), zero);
-        const __m128i q = _mm_unpacklo_epi8(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[k + 1].index)), zero);
-        const __m128i pw = _mm_mullo_epi16(
-            p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + 8 * k)));
-        const __m128i qw = _mm_mullo_epi16(
-            q, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + 8 * k + 8)));
-        // The a and b halves of both columns added: the two blended pixels.
-        const __m128i sum = _mm_srli_epi16(
-            _mm_add_epi16(_mm_unpacklo_epi64(pw, qw), _mm_unpackhi_epi64(pw, qw)), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(sum, sum));
-    }
+#if PELORIX_PAN_SSSE3
+    if (HasSsse3())
+        x = BlendColumnsWide(from, columns.data(), pairs.data(), out, n);
 #else
-    (void)weights;
+    (void)pairs;
 #endif
     for (; x < n; ++x) {
         const Tap c = columns[static_cast<std::size_t>(x)];
@@ -169,11 +199,12 @@ void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect 
     const int first = columns.front().index;
     const int last = columns.back().index + 1;
     const auto span = static_cast<std::size_t>(last - first + 1);
-    std::vector<std::uint16_t> weights(static_cast<std::size_t>(w) * 8);
+    // Each column's weight bytes in the order of its two pixels' interleaved bytes.
+    std::vector<std::uint8_t> pairs(static_cast<std::size_t>(w) * 8);
     for (std::size_t x = 0; x < columns.size(); ++x)
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            weights[8 * x + lane] = static_cast<std::uint16_t>(256 - columns[x].weight);
-            weights[8 * x + 4 + lane] = static_cast<std::uint16_t>(columns[x].weight);
+        for (std::size_t channel = 0; channel < 4; ++channel) {
+            pairs[8 * x + 2 * channel] = static_cast<std::uint8_t>(WeightOne - columns[x].weight);
+            pairs[8 * x + 2 * channel + 1] = static_cast<std::uint8_t>(columns[x].weight);
         }
     // The photo's columns (and rows) read, one past its last where it is one pixel wide.
     const int width = photo.width();
@@ -196,7 +227,7 @@ void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect 
             std::uint32_t* out = targetBits +
                                  static_cast<std::size_t>(place.top() + y) * targetStride +
                                  static_cast<std::size_t>(place.left());
-            BlendColumns(blended.data() - first, columns, weights, out, w);
+            BlendColumns(blended.data() - first, columns, pairs, out, w);
         }
     });
 }
