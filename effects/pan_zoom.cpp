@@ -128,16 +128,19 @@ void BlendRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint
 }
 
 // out[x] = the blend of from[index] and from[index + 1] by the column's weight, for n columns.
+// The columns [x0, x1) only.
 void BlendColumns(const std::uint32_t* from, const std::vector<Tap>& columns,
-                  const std::vector<std::uint8_t>& pairs, std::uint32_t* out, int n) {
-    int x = 0;
+                  const std::vector<std::uint8_t>& pairs, std::uint32_t* out, int x0, int x1) {
+    int x = x0;
 #if PELORIX_PAN_SSSE3
     if (HasSsse3())
-        x = BlendColumnsWide(from, columns.data(), pairs.data(), out, n);
+        x = x0 + BlendColumnsWide(from, columns.data() + x0,
+                                  pairs.data() + 8 * static_cast<std::size_t>(x0), out + x0,
+                                  x1 - x0);
 #else
     (void)pairs;
 #endif
-    for (; x < n; ++x) {
+    for (; x < x1; ++x) {
         const Tap c = columns[static_cast<std::size_t>(x)];
         out[x] = Blend(from[c.index], from[c.index + 1], c.weight);
     }
@@ -187,9 +190,10 @@ QSize PanDecodeArea(QSize area) {
                  static_cast<int>(std::ceil(area.height() * PanZoomMost)));
 }
 
-void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect place) {
-    place &= target.rect();
-    if (place.isEmpty() || photo.isNull() || crop.isEmpty())
+void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect place, QRect clip) {
+    // The taps are those of the whole place; the clip only chooses which of them are drawn.
+    const QRect drawn = place & target.rect() & (clip.isNull() ? place : clip);
+    if (drawn.isEmpty() || photo.isNull() || crop.isEmpty())
         return;
     const int w = place.width();
     const std::vector<Tap> columns = Taps(w, crop.left(), crop.width(), photo.width());
@@ -213,23 +217,27 @@ void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect 
     const int lastRow = photo.height() - 1;
     auto* targetBits = reinterpret_cast<std::uint32_t*>(target.bits());
     const auto targetStride = static_cast<std::size_t>(target.bytesPerLine() / 4);
-    ForRowBands(0, place.height(), w * 3, [&](int top, int end) {
-        std::vector<std::uint32_t> blended(span);
-        for (int y = top; y < end; ++y) {
-            const Tap row = rows[static_cast<std::size_t>(y)];
-            const std::uint32_t* upper = pixels + static_cast<std::size_t>(row.index) * stride;
-            const std::uint32_t* lower =
-                pixels + static_cast<std::size_t>(std::min(row.index + 1, lastRow)) * stride;
-            const auto inside = static_cast<std::size_t>(std::min(last, width - 1) - first + 1);
-            BlendRows(upper + first, lower + first, row.weight, blended.data(), inside);
-            if (inside < span)
-                blended[span - 1] = blended[inside - 1];
-            std::uint32_t* out = targetBits +
-                                 static_cast<std::size_t>(place.top() + y) * targetStride +
-                                 static_cast<std::size_t>(place.left());
-            BlendColumns(blended.data() - first, columns, pairs, out, w);
-        }
-    });
+    const int x0 = drawn.left() - place.left();
+    const int x1 = x0 + drawn.width();
+    ForRowBands(
+        drawn.top() - place.top(), drawn.top() - place.top() + drawn.height(), drawn.width() * 3,
+        [&](int top, int end) {
+            std::vector<std::uint32_t> blended(span);
+            for (int y = top; y < end; ++y) {
+                const Tap row = rows[static_cast<std::size_t>(y)];
+                const std::uint32_t* upper = pixels + static_cast<std::size_t>(row.index) * stride;
+                const std::uint32_t* lower =
+                    pixels + static_cast<std::size_t>(std::min(row.index + 1, lastRow)) * stride;
+                const auto inside = static_cast<std::size_t>(std::min(last, width - 1) - first + 1);
+                BlendRows(upper + first, lower + first, row.weight, blended.data(), inside);
+                if (inside < span)
+                    blended[span - 1] = blended[inside - 1];
+                std::uint32_t* out = targetBits +
+                                     static_cast<std::size_t>(place.top() + y) * targetStride +
+                                     static_cast<std::size_t>(place.left());
+                BlendColumns(blended.data() - first, columns, pairs, out, x0, x1);
+            }
+        });
 }
 
 } // namespace pelorix

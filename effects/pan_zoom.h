@@ -34,7 +34,9 @@ PanZoom ChoosePanZoom(QSize photo, QSize place, int direction, bool zoomIn);
 QSize PanDecodeArea(QSize area);
 
 // Within `place` of `target` (both premultiplied or opaque 32-bit pixels): `crop` of `photo`
-// scaled to fill it, filtered bilinearly. Nothing outside `place` is written.
-void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect place);
+// scaled to fill it, filtered bilinearly. Only the part inside `clip` (a null rectangle: all of
+// it) is written, and nothing outside `place`.
+void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect place,
+                 QRect clip = {});
 
 } // namespace pelorix

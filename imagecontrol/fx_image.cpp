@@ -400,7 +400,8 @@ void FXImage::prepareProgress(double progress) {
         for (const QRect& part : change)
             drawFrame(frame_, part);
     } else {
-        pendingInStore_ = drawIntoStore(change);
+        pendingInStore_ = drawIntoStore(
+            change, [this](QImage& view, const QRect& part) { drawFrame(view, part); });
     }
     effectNs_ += clock.nsecsElapsed();
 }

@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -160,7 +161,10 @@ class FXImage : public QWidget {
     // both are opaque. Used by that entry only; a null image, or one of another size, is none.
     void setEntryBackdrop(const QImage& backdrop) { entryBackdrop_ = backdrop; }
     // The picture shown at rest as it is drawn now (a pan's current frame); null: none.
-    QImage restingPicture() const { return shown_; }
+    QImage restingPicture() {
+        freshenShown();
+        return shown_;
+    }
 
     // Pan and zoom of the picture at rest: for `durationMs`, `place` (device pixels) shows the
     // crops of `pan` over `photo`, one frame per frame of the display. The loaded picture
@@ -192,7 +196,9 @@ class FXImage : public QWidget {
     // screen: drawn into the window's image beforehand where it can be, else painted then.
     void prepareProgress(double progress);
     void presentProgress();
-    bool drawIntoStore(const QRegion& change);
+    // `draw` draws a part of the frame (device pixels of the control) into a view of the store.
+    bool drawIntoStore(const QRegion& change,
+                       const std::function<void(QImage&, const QRect&)>& draw);
     bool presentStore(const QRegion& change);
     // The store is flushed and drawn in bands behind the X server's fences.
     bool useFences(QWindow* handle);
@@ -278,8 +284,14 @@ class FXImage : public QWidget {
     PanZoom pan_;
     qint64 panDurationNs_ = 0;
     qint64 panLastNs_ = 0;
+    qint64 panPeriodNs_ = 0;
+    qint64 panSlot_ = 0; // the next frame's moment, in frames of the display from the start
     qint64 panWorkNs_ = 0;
     std::vector<float> panIntervalsMs_;
+    QRectF panCrop_;          // the crop on the screen
+    bool shownStale_ = false; // the pan's frames went straight into the window, not into shown_
+    // Brings the resting picture up to the pan's frame on the screen.
+    void freshenShown();
 };
 
 } // namespace pelorix

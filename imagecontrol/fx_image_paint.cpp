@@ -45,7 +45,8 @@ QRegion FXImage::toLogical(const QRegion& device) const {
 // fences, and the next frame is drawn into each band as soon as the server has read it. Only for a
 // control in a window on the screen with nothing above the changed part; whatever Qt paints there
 // later is this same frame.
-bool FXImage::drawIntoStore(const QRegion& change) {
+bool FXImage::drawIntoStore(const QRegion& change,
+                            const std::function<void(QImage&, const QRect&)>& draw) {
     QWidget* top = window();
     QBackingStore* store = top ? top->backingStore() : nullptr;
     QWindow* handle = top ? top->windowHandle() : nullptr;
@@ -84,11 +85,11 @@ bool FXImage::drawIntoStore(const QRegion& change) {
                         continue;
                     fences_->waitFor(band.translated(at));
                     for (const QRect& rect : part)
-                        drawFrame(view, rect);
+                        draw(view, rect);
                 }
             } else {
                 for (const QRect& part : change)
-                    drawFrame(view, part);
+                    draw(view, part);
             }
             drawn = true;
         }
@@ -156,6 +157,7 @@ void FXImage::paintEvent(QPaintEvent* event) {
         }
         if (shown_.isNull())
             return; // nothing shown: what lies beneath shows through
+        freshenShown();
         // An opaque picture replaces what is beneath; no blending is needed.
         if (shown_.format() == QImage::Format_RGB32)
             painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -143,6 +143,33 @@ class PanZoomTest : public QObject {
             }
     }
 
+    // A frame drawn by parts (bands, or any rectangle) is the whole frame inside each part,
+    // and nothing outside it is touched.
+    void clippedFrameIsPartOfTheFrame_data() {
+        QTest::addColumn<QRect>("clip");
+        QTest::newRow("band") << QRect(0, 130, 1000, 150);
+        QTest::newRow("odd rectangle") << QRect(333, 77, 291, 403);
+        QTest::newRow("past the place") << QRect(850, 600, 400, 400);
+    }
+    void clippedFrameIsPartOfTheFrame() {
+        QFETCH(QRect, clip);
+        const QImage photo = Ramp(QSize(880, 660));
+        const QRect place(100, 50, 800, 600);
+        const QRectF crop(20.3, 40.7, 840.4, 630.3);
+        QImage whole(1000, 700, QImage::Format_RGB32);
+        whole.fill(0xFF123456u);
+        DrawPanZoom(photo, crop, whole, place);
+        QImage part(1000, 700, QImage::Format_RGB32);
+        part.fill(0xFF123456u);
+        DrawPanZoom(photo, crop, part, place, clip);
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb want = clip.contains(x, y) ? whole.pixel(x, y) : 0xFF123456u;
+                if (part.pixel(x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("(%1,%2)").arg(x).arg(y)));
+            }
+    }
+
     // A crop of the photo's own size drawn into a place of that size is the photo itself.
     void oneToOneIsTheSamePixels() {
         QImage photo(97, 61, QImage::Format_RGB32);
