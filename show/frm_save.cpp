@@ -508,7 +508,6 @@ void FrmSave::ShowPhotoStep() {
         trace(0, "script", appPath);
         const int shown = photoControl_;
         photos_.reset();
-        photoOf_[0] = photoOf_[1] = {};
         pictureFolder_ = appPath;
         setShown(shown, false);
         setFile(shown, QString());
@@ -533,7 +532,8 @@ void FrmSave::ShowPhotoStep() {
     setEffect(from, false);
     setShown(into, false);
     setExits(into, false);
-    setPhoto(into, *photo);
+    // Kept for the rest only: the control holds the photo's first frame.
+    PhotoOnScreen shown = setPhoto(into, *photo);
     photo.reset();
     if (stopCheck())
         return;
@@ -555,14 +555,12 @@ void FrmSave::ShowPhotoStep() {
     // The old photo is hidden beneath the new one: it goes at once.
     setShown(from, false);
     setFile(from, QString());
-    photoOf_[from - 3] = {};
     if (stopCheck())
         return;
-    startRest(into);
+    startRest(into, shown);
 }
 
-void FrmSave::startRest(int n) {
-    const PhotoOnScreen& shown = photoOf_[n - 3];
+void FrmSave::startRest(int n, const PhotoOnScreen& shown) {
     const int restMs = (tmrSpeed - 1) * 1000;
     if (!PanZoomOn() || restMs <= 0 || shown.pan.from == shown.pan.to)
         return;
@@ -570,7 +568,7 @@ void FrmSave::startRest(int n) {
     images_[n - 1]->startPan(shown.photo, shown.place, shown.pan, restMs);
 }
 
-void FrmSave::setPhoto(int n, const Photo& photo) {
+PhotoOnScreen FrmSave::setPhoto(int n, const Photo& photo) {
     trace(n, "photo", QDir(pictureFolder_).relativeFilePath(photo.path));
     FXImage* image = images_[n - 1];
     // A photo has the window's pixels, not the stage's: the control covers the window, the
@@ -585,13 +583,13 @@ void FrmSave::setPhoto(int n, const Photo& photo) {
             !lastPan_.zoomIn};
         lastPan_ = *pan;
     }
-    PhotoOnScreen& shown = photoOf_[n - 3];
-    shown = PlacePhoto(photo.image, window, pan);
+    PhotoOnScreen shown = PlacePhoto(photo.image, window, pan);
     image->leaveStage();
     image->setGeometry(QRect(QPoint(0, 0), window));
     image->setPicture(shown.first);
     shown.first = QImage(); // the control holds it
     DoEvents();
+    return shown;
 }
 
 void FrmSave::pickRandomEffect(int n) {

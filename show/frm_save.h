@@ -118,9 +118,9 @@ class FrmSave : public Form {
     // The folder's own photos in place of the script (when it does not hold the script).
     void ChoosePictures();
     void ShowPhotoStep();
-    void setPhoto(int n, const Photo& photo);
+    PhotoOnScreen setPhoto(int n, const Photo& photo);
     // Image n's photo rests: it pans and zooms over the display time, when that is on.
-    void startRest(int n);
+    void startRest(int n, const PhotoOnScreen& shown);
     // With RandomEffect on, image n (3 or 4) takes a new effect before its next transition.
     void pickRandomEffect(int n);
 
@@ -150,8 +150,7 @@ class FrmSave : public Form {
     std::unique_ptr<MonitorCovers> covers_; // an unprotected show's
     std::unique_ptr<PhotoShow> photos_;
     QString pictureFolder_;
-    int photoControl_ = 4;     // the control that shows the current photo
-    PhotoOnScreen photoOf_[2]; // of images 3 and 4, while they hold one
+    int photoControl_ = 4; // the control that shows the current photo
     PanChoice lastPan_{0, false};
     int lastRandomEffect_ = -1;
     QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
