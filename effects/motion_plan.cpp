@@ -32,17 +32,17 @@ void DrawShading(const MotionPlan& plan, QImage& target, QRect clip) {
     const int x1 = clip.left() + clip.width();
     const int y0 = clip.top();
     const int y1 = clip.top() + clip.height();
+    const PixelRows rows(target);
     if (plan.shadeRows) {
         for (const auto& [y, light] : plan.shade) {
             if (y < y0 || y >= y1)
                 continue;
-            auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* line = rows[y];
             for (int x = x0; x < x1; ++x)
                 line[x] = Shade(line[x], light);
         }
         return;
     }
-    const PixelRows rows(target);
     ForRowBands(y0, y1, static_cast<long long>(plan.shade.size()), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             std::uint32_t* line = rows[y];
