@@ -261,10 +261,10 @@ qint64 FXImage::framePeriodNs() const {
 
 void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     const QImage source = entry ? picture_ : shown_;
-    // Over the picture given for this entry, if it fits the control.
+    // Over the picture given for this entry, if it has the picture's size (as the frames do).
     QImage backdrop = entry ? entryBackdrop_ : QImage();
     entryBackdrop_ = QImage();
-    if (backdrop.size() != deviceSize())
+    if (backdrop.size() != source.size())
         backdrop = QImage();
     // The grain moves the effect by design pixels, whatever the screen's resolution.
     const qint64 extent = std::max(0, EffectExtent(effect, designSize()));

@@ -155,7 +155,7 @@ class FXImage : public QWidget {
     QImage frameBuffer() const;
     // The colour of the window beneath the controls (invalid: not known).
     void setBackdrop(QColor colour) { backdrop_ = colour; }
-    // The next entry comes in over this picture (of the control's device size: what another
+    // The next entry comes in over this picture (of the entering picture's size: what another
     // control showed in the same place) instead of over what lies beneath, so it goes from
     // picture to picture. Its frames are whole pictures, drawn straight into the window when
     // both are opaque. Used by that entry only; a null image, or one of another size, is none.
