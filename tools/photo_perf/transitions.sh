@@ -5,8 +5,8 @@
 #      for the given effects (the first photo, which comes in from black, is left out)
 #   2. the intervals between the frames of the pans and zooms of the photos at rest, and the
 #      processor used while a photo pans, by the program and by the X server (% of one core)
-# Usage: tools/photo_perf/transitions.sh [WxH [EFFECT...]]   (default 3840x2160, 84 82 101: the
-#        three with the slowest frames in effect-bench at that size)
+# Usage: tools/photo_perf/transitions.sh [WxH [EFFECT...]]   (default 3840x2160, 82 83 113: the
+#        three with the slowest photo frames in effect-bench --photo at that size)
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
 
@@ -15,7 +15,7 @@ BUILD=${BUILD:-$SOURCE/build}
 SIZE=${1:-3840x2160}
 [ $# -gt 0 ] && shift
 EFFECTS=("$@")
-[ $# -gt 0 ] || EFFECTS=(84 82 101)
+[ $# -gt 0 ] || EFFECTS=(82 83 113)
 [ -x "$BUILD/app/pelorix" ] || { echo "no program in $BUILD/app" >&2; exit 2; }
 # shellcheck source=tests/shell/pelorix_lib.sh
 . "$SOURCE/tests/shell/pelorix_lib.sh"
