@@ -8,6 +8,7 @@
 #include "imagecontrol/fx_image.h"
 #include "settings/globals.h"
 #include "show/frm_save.h"
+#include "show/photo_frame.h"
 #include "show/picture_script.h"
 #include "show/random_effect.h"
 #include "show_fixture.h"
@@ -266,6 +267,36 @@ class ShowPhotoTest : public QObject {
         const RunShow show(2);
         for (const QString& op : show.trace)
             QVERIFY(!op.contains(QLatin1String(".random ")));
+    }
+
+    // A photo on the screen: fitted and centred in a window-sized opaque picture, black round
+    // it, a half-transparent pixel as it looks over the black window; still, the whole photo
+    // one for one; panning, its first crop.
+    void placedPhoto_data() {
+        QTest::addColumn<bool>("pan");
+        QTest::newRow("still") << false;
+        QTest::newRow("panning") << true;
+    }
+    void placedPhoto() {
+        QFETCH(bool, pan);
+        QImage photo(pan ? QSize(440, 330) : QSize(400, 300), QImage::Format_ARGB32_Premultiplied);
+        photo.fill(qRgba(200, 40, 10, 255));
+        photo.setPixel(0, 0, qPremultiply(qRgba(255, 0, 0, 128)));
+        const std::optional<PanChoice> choice =
+            pan ? std::optional<PanChoice>(PanChoice{2, true}) : std::nullopt;
+        const PhotoOnScreen shown = PlacePhoto(photo, QSize(500, 300), choice);
+        QCOMPARE(shown.place, QRect(50, 0, 400, 300));
+        QCOMPARE(shown.first.size(), QSize(500, 300));
+        QCOMPARE(shown.first.format(), QImage::Format_RGB32);
+        QCOMPARE(Lit(shown.first), shown.place);
+        QCOMPARE(shown.pan.from, QRectF(QPointF(0, 0), QSizeF(photo.size())));
+        QCOMPARE(shown.pan.to == shown.pan.from, !pan);
+        if (!pan) {
+            QCOMPARE(shown.first.pixel(50, 0), qRgb(128, 0, 0));
+            QCOMPARE(shown.first.copy(shown.place).convertToFormat(QImage::Format_RGB32),
+                     shown.photo);
+        }
+        QCOMPARE(PlacePhoto(QImage(), QSize(500, 300), choice).first, QImage());
     }
 
     void nextRandomEffect() {
