@@ -7,6 +7,8 @@
 #      processor used while a photo pans, by the program and by the X server (% of one core)
 # Usage: tools/photo_perf/transitions.sh [WxH [EFFECT...]]   (default 3840x2160, 82 83 113: the
 #        three with the slowest photo frames in effect-bench --photo at that size)
+#   CPUS=10-13 (the default) runs the server and the show on those cores (taskset), away from
+#   builds on the others; CPUS= (empty) runs them anywhere.
 # The program prints its timing moments on standard error when PELORIX_SHOW_TRACE is set.
 set -euo pipefail
 
@@ -19,6 +21,15 @@ EFFECTS=("$@")
 [ -x "$BUILD/app/pelorix" ] || { echo "no program in $BUILD/app" >&2; exit 2; }
 # shellcheck source=tests/shell/pelorix_lib.sh
 . "$SOURCE/tests/shell/pelorix_lib.sh"
+CPUS=${CPUS-10-13}
+PX_PIN=()
+if [ -n "$CPUS" ]; then
+    if taskset -c "$CPUS" true 2>/dev/null; then
+        PX_PIN=(taskset -c "$CPUS")
+    else
+        echo "cores $CPUS not available here; the server and the show run on any core" >&2
+    fi
+fi
 px_work_folder pelorix-photo-trans
 px_copy_app "$BUILD/app"
 PX_SHOW_LOG=$WORK/log
@@ -48,7 +59,7 @@ stats() {
 }
 
 hz=$(getconf CLK_TCK)
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); cores: ${CPUS:-any}"
 : >"$WORK/pan-intervals"
 : >"$WORK/cpu"
 for effect in "${EFFECTS[@]}"; do
