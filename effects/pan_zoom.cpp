@@ -95,6 +95,9 @@ __attribute__((target("ssse3"))) int BlendColumnsWide(const std::uint32_t* from,
                                                       int n) {
     // [a0 b0 a1 b1 ...] from a pixel pair [a0 a1 a2 a3 b0 b1 b2 b3].
     const __m128i interleave = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    // Written past the caches where the row allows it: a frame is larger than they are, and
+    // a line written whole need not be read first.
+    const bool aligned = (reinterpret_cast<std::uintptr_t>(out) & 15u) == 0;
     int x = 0;
     for (; x + 4 <= n; x += 4) {
         const __m128i p01 = _mm_unpacklo_epi64(
@@ -109,7 +112,11 @@ __attribute__((target("ssse3"))) int BlendColumnsWide(const std::uint32_t* from,
         const __m128i high = _mm_srli_epi16(
             _mm_maddubs_epi16(_mm_shuffle_epi8(p23, interleave), _mm_loadu_si128(w + 1)),
             WeightShift);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        const __m128i pixels = _mm_packus_epi16(low, high);
+        if (aligned)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
     }
     return x;
 }
@@ -237,6 +244,10 @@ void DrawPanZoom(const QImage& photo, const QRectF& crop, QImage& target, QRect 
                                      static_cast<std::size_t>(place.left());
                 BlendColumns(blended.data() - first, columns, pairs, out, x0, x1);
             }
+#if PELORIX_PAN_SSSE3
+            // The band's streamed pixels are seen by whoever waits for the band.
+            _mm_sfence();
+#endif
         });
 }
 
