@@ -9,6 +9,7 @@
 
 #include <QBackingStore>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,10 +48,14 @@ QRegion FXImage::toLogical(const QRegion& device) const {
 // later is this same frame.
 bool FXImage::drawIntoStore(const QRegion& change,
                             const std::function<void(QImage&, const QRect&)>& draw) {
+    // Off the screen (the lock's child draws there) a window reaches the display only through
+    // what is painted, which the lock's frame copier follows: there every frame is painted.
+    static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     QWidget* top = window();
     QBackingStore* store = top ? top->backingStore() : nullptr;
     QWindow* handle = top ? top->windowHandle() : nullptr;
-    if (!store || !handle || !handle->isExposed() || top->testAttribute(Qt::WA_DontShowOnScreen))
+    if (offscreen || !store || !handle || !handle->isExposed() ||
+        top->testAttribute(Qt::WA_DontShowOnScreen))
         return false;
     const QRect logical = toLogical(change.boundingRect());
     const QRect inWindow = logical.translated(mapTo(top, QPoint(0, 0)));

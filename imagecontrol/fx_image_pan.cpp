@@ -6,8 +6,6 @@
 
 #include "effects/pan_zoom.h"
 
-#include <QGuiApplication>
-
 #include <algorithm>
 
 namespace pelorix {
@@ -67,13 +65,9 @@ void FXImage::panStep() {
     const double t = static_cast<double>(started) / static_cast<double>(panDurationNs_);
     panCrop_ = pan_.at(t);
     const QRegion change(panPlace_);
-    // Off the screen (the lock's child draws there) a window reaches the display only through
-    // what is painted, which the lock's frame copier follows: there the frames are painted.
-    static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-    const bool inStore =
-        !offscreen && drawIntoStore(change, [this](QImage& view, const QRect& part) {
-            DrawPanZoom(panPhoto_, panCrop_, view, panPlace_, part);
-        });
+    const bool inStore = drawIntoStore(change, [this](QImage& view, const QRect& part) {
+        DrawPanZoom(panPhoto_, panCrop_, view, panPlace_, part);
+    });
     if (inStore && presentStore(change)) {
         shownStale_ = true;
     } else {
