@@ -4,6 +4,7 @@
 //
 // Usage: effect-bench [--size WxH] [--photo] [--single-shot] [--threads N] [--only E,E...]
 //                    [frames-per-transition]
+//        effect-bench --pan [--size WxH] [--threads N] [frames]   (a photo's pan and zoom)
 //        effect-bench --help
 //        effect-bench --mean FRAMES EFFECT...   (mean entry and exit frame times at 640 x 480,
 //                                                for comparisons with per-frame averages)
@@ -18,6 +19,7 @@
 // build time. Each effect's line is printed as soon as it is timed, also into a pipe or a file,
 // so a long run shows its progress.
 #include "effects/effect.h"
+#include "effects/pan_zoom.h"
 #include "effects/parallel_rows.h"
 #include "effects/raster_ops.h"
 #include "forms/stage_fit.h"
@@ -74,6 +76,7 @@ struct Options {
     QSize screen = DesignStage;
     bool singleShot = false;
     bool photo = false;
+    bool pan = false;
     int frames = 120;
     std::vector<int> only; // the effects to time; all when empty
 };
@@ -140,6 +143,35 @@ double CopyFloor(const QImage& picture, QImage& target, bool banded) {
     return times[times.size() / 2];
 }
 
+// The frames of a pan and zoom over a 3:2 photo fitted to the screen, decoded for the pan, as
+// the photo show draws them each frame of the display while the photo rests.
+int Pan(const Options& options) {
+    const QSize screen = options.screen;
+    const int placeWidth = std::min(screen.width(), screen.height() * 3 / 2);
+    const QRect place(QPoint((screen.width() - placeWidth) / 2, 0),
+                      QSize(placeWidth, placeWidth * 2 / 3));
+    const QSize decode = pelorix::PanDecodeArea(screen);
+    const QImage photo = TestPicture(QSize(std::min(decode.width(), decode.height() * 3 / 2),
+                                           std::min(decode.height(), decode.width() * 2 / 3)));
+    QImage target(screen, QImage::Format_RGB32);
+    target.fill(0xFF000000u);
+    const pelorix::PanZoom pan = pelorix::ChoosePanZoom(photo.size(), place.size(), 3, true);
+    std::vector<double> times;
+    for (int i = 0; i < options.frames; ++i) {
+        const auto start = Clock::now();
+        pelorix::DrawPanZoom(photo, pan.at(static_cast<double>(i) / (options.frames - 1)), target,
+                             place);
+        times.push_back(Ms(Clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("pan and zoom of a %dx%d photo into %dx%d of a %dx%d screen, %d threads: median "
+                "%.3f ms, max %.3f ms a frame (%d frames)\n",
+                photo.width(), photo.height(), place.width(), place.height(), screen.width(),
+                screen.height(), pelorix::EffectThreads(), times[times.size() / 2], times.back(),
+                options.frames);
+    return 0;
+}
+
 int Means(int argc, char** argv) {
     const QImage picture = TestPicture(DesignStage);
     QImage target(DesignStage, QImage::Format_ARGB32_Premultiplied);
@@ -165,6 +197,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.singleShot = true;
         } else if (arg == "--photo") {
             options.photo = true;
+        } else if (arg == "--pan") {
+            options.pan = true;
         } else if (arg == "--size" && i + 1 < argc) {
             int w = 0, h = 0;
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 16 || h < 16)
@@ -190,6 +224,7 @@ const char Usage[] =
     "usage: effect-bench [--size WxH] [--photo] [--single-shot] [--threads N] [--only E,E...] "
     "[frames-per-transition]\n"
     "       effect-bench --mean FRAMES EFFECT...\n"
+    "       effect-bench --pan [--size WxH] [--threads N] [frames]\n"
     "  --size WxH      the screen; frames are drawn at the stage fitted to it (default 640x480)\n"
     "  --photo         a photo show's frames: the whole screen, over the photo before\n"
     "  --single-shot   each frame drawn once, the caches emptied before it (default: best of 5)\n"
@@ -211,6 +246,8 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     }
+    if (options.pan)
+        return Pan(options);
     // A photo's control covers the screen in its own pixels (one per design pixel).
     const QSize size =
         options.photo ? options.screen
