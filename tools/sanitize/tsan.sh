@@ -11,8 +11,8 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD:-$src/build-tsan}
 jobs=${JOBS:-$(nproc)}
-tests=(effects_test fximage_test fximage_hidpi_test photo_memory_test server_fences_test
-       photos_test jpeg_decode_test)
+tests=(effects_test pan_zoom_test fximage_test fximage_photo_test fximage_hidpi_test
+       photo_memory_test server_fences_test photos_test jpeg_decode_test)
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIX_WERROR=ON \
       -DPELORIX_SANITIZE=thread >/dev/null
