@@ -92,7 +92,7 @@ std::optional<QSize> ReadHeader(QImageReader& reader) {
     return stored;
 }
 
-QImage Decode(QFile& file, QSize area, double zoom) {
+QImage Decode(QFile& file, QSize area) {
     QImageReader reader(&file);
     const std::optional<QSize> header = ReadHeader(reader);
     if (!header)
@@ -102,7 +102,7 @@ QImage Decode(QFile& file, QSize area, double zoom) {
     const QImageIOHandler::Transformations turn = reader.transformation();
     const bool turned = turn & QImageIOHandler::TransformationRotate90;
     const QSize upright = turned ? stored.transposed() : stored;
-    const QSize shown = ZoomedSize(FitInside(upright, area), zoom);
+    const QSize shown = FitInside(upright, area);
     if (shown.isEmpty())
         return {};
     const QSize wanted = turned ? shown.transposed() : shown;
@@ -152,12 +152,12 @@ bool OpenChecked(const QString& path, QFile& file) {
 
 } // namespace
 
-QImage DecodePhoto(const QString& path, QSize area, double zoom) {
+QImage DecodePhoto(const QString& path, QSize area) {
     if (path.isEmpty() || area.isEmpty())
         return {};
     try {
         QFile file;
-        return OpenChecked(path, file) ? Decode(file, area, zoom) : QImage();
+        return OpenChecked(path, file) ? Decode(file, area) : QImage();
     } catch (const std::bad_alloc&) {
         return {};
     }

@@ -5,9 +5,8 @@
 
 namespace pelorix {
 
-PhotoSource::PhotoSource(const QString& folder, QSize area, quint32 seed, QObject* parent,
-                         double zoom)
-    : QObject(parent), bag_(seed), area_(area), zoom_(zoom) {
+PhotoSource::PhotoSource(const QString& folder, QSize area, quint32 seed, QObject* parent)
+    : QObject(parent), bag_(seed), area_(area) {
     lister_ = std::thread([this, folder] { listFolder(folder); });
     decoder_ = std::thread([this] { decodeAhead(); });
 }
@@ -60,7 +59,7 @@ void PhotoSource::decodeAhead() {
         lock.unlock();
         QImage image;
         try {
-            image = DecodePhoto(path, area, zoom_);
+            image = DecodePhoto(path, area);
         } catch (...) {
             image = QImage();
         }

@@ -81,6 +81,28 @@ class PanZoomTest : public QObject {
         QVERIFY(std::abs(alongY) < 1e-9 || std::abs(moved.y()) > 1);
     }
 
+    // A photo is decoded a tenth larger than the screen, rounded up, so that its smallest crop
+    // still has a photo pixel for each pixel of the screen: the pan zooms by the whole tenth.
+    void decodeAreaLeavesRoomForTheWholeZoom_data() {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("4K") << QSize(3840, 2160) << QSize(4224, 2376);
+        QTest::newRow("rounded up") << QSize(1366, 768) << QSize(1503, 845);
+        QTest::newRow("one pixel") << QSize(1, 1) << QSize(2, 2);
+        QTest::newRow("empty") << QSize(0, 0) << QSize(0, 0);
+    }
+    void decodeAreaLeavesRoomForTheWholeZoom() {
+        QFETCH(QSize, area);
+        QFETCH(QSize, decoded);
+        QCOMPARE(PanDecodeArea(area), decoded);
+        if (area.width() < 100)
+            return;
+        const PanZoom pan = ChoosePanZoom(decoded, area, 2, true);
+        QVERIFY2(std::abs(pan.from.width() / pan.to.width() - PanZoomMost) < 1e-9,
+                 qPrintable(QString::number(pan.from.width() / pan.to.width())));
+        QVERIFY(pan.to.width() >= area.width() - 1e-6);
+    }
+
     // Without room to zoom (a photo no larger than its place) the pan stands still.
     void noRoomNoMotion() {
         const PanZoom pan = ChoosePanZoom(QSize(800, 600), QSize(800, 600), 3, true);

@@ -116,8 +116,6 @@ class JpegDecodeTest : public QObject {
   private slots:
     void scaleEighths_data();
     void scaleEighths();
-    void zoomedSize_data();
-    void zoomedSize();
     void areaAverages_data();
     void areaAverages();
     void matchesQtReader_data();
@@ -157,23 +155,6 @@ void JpegDecodeTest::scaleEighths() {
     QFETCH(QSize, wanted);
     QFETCH(int, eighths);
     QCOMPARE(JpegScaleEighths(stored, wanted), eighths);
-}
-
-void JpegDecodeTest::zoomedSize_data() {
-    QTest::addColumn<QSize>("fitted");
-    QTest::addColumn<double>("zoom");
-    QTest::addColumn<QSize>("zoomed");
-    QTest::newRow("none") << QSize(1620, 1080) << 1.0 << QSize(1620, 1080);
-    QTest::newRow("pan and zoom") << QSize(1620, 1080) << PanZoomScale << QSize(1782, 1188);
-    QTest::newRow("rounded up") << QSize(3240, 2161) << PanZoomScale << QSize(3564, 2378);
-    QTest::newRow("less than 1") << QSize(100, 50) << 0.5 << QSize(100, 50);
-}
-
-void JpegDecodeTest::zoomedSize() {
-    QFETCH(QSize, fitted);
-    QFETCH(double, zoom);
-    QFETCH(QSize, zoomed);
-    QCOMPARE(ZoomedSize(fitted, zoom), zoomed);
 }
 
 // Rows of one colour channel's values (blue; green and red the same) scaled to `to`.
@@ -279,15 +260,14 @@ void JpegDecodeTest::everyOrientationUpright() {
     QVERIFY2(difference < 3.0, qPrintable(QString::number(difference)));
 }
 
-// A photo that pans and zooms is decoded at its zoomed size, so the pan never enlarges it.
+// A photo that pans and zooms is decoded inside an area larger than the screen (one of an
+// odd size, as a tenth more of a screen is), so the pan never enlarges it.
 void JpegDecodeTest::zoomedPhoto() {
     const QString path = dir_.filePath(QStringLiteral("zoomed.jpg"));
     QVERIFY(WriteBytes(path, JpegOf(Scene(QSize(2400, 1600)))));
-    const QSize area(640, 360);
-    const QSize fitted = FitInside(QSize(2400, 1600), area);
-    QCOMPARE(DecodePhoto(path, area).size(), fitted);
-    const QImage zoomed = DecodePhoto(path, area, PanZoomScale);
-    QCOMPARE(zoomed.size(), ZoomedSize(fitted, PanZoomScale));
+    const QSize area(704, 396);
+    const QImage zoomed = DecodePhoto(path, area);
+    QCOMPARE(zoomed.size(), QSize(594, 396));
     const double difference = MeanDifference(zoomed, QtReference(path, zoomed.size()));
     QVERIFY2(difference < 3.0, qPrintable(QString::number(difference)));
 }

@@ -74,7 +74,7 @@ class PhotosTest : public QObject {
     void sourceOfNothingReadableIsExhausted();
     void sourceHoldsDecoding();
     void sourceStartsAnywhere();
-    void sourceDecodesAtTheZoomedSize();
+    void sourceDecodesAtItsAreaSize();
 
     void pictureCountText_data();
     void pictureCountText();
@@ -474,14 +474,14 @@ void PhotosTest::sourceStartsAnywhere() {
             QStringLiteral("%1 opened %2 of %3 starts").arg(most.key()).arg(*most).arg(Starts)));
 }
 
-void PhotosTest::sourceDecodesAtTheZoomedSize() {
+void PhotosTest::sourceDecodesAtItsAreaSize() {
     const QString root = dir_.filePath(QStringLiteral("zoomed"));
     QVERIFY(QDir().mkpath(root));
     QVERIFY(WriteBytes(root + QStringLiteral("/wide.jpg"), JpegOf(RedOverBlue(QSize(1200, 800)))));
-    PhotoSource source(root, QSize(300, 300), 3, nullptr, PanZoomScale);
+    PhotoSource source(root, QSize(330, 330), 3, nullptr);
     std::optional<Photo> photo;
     QTRY_VERIFY(photo || (photo = source.take()));
-    QCOMPARE(photo->image.size(), ZoomedSize(QSize(300, 200), PanZoomScale));
+    QCOMPARE(photo->image.size(), QSize(330, 220));
 }
 
 void PhotosTest::pictureCountText_data() {
