@@ -565,6 +565,7 @@ void FXImage::resizeEvent(QResizeEvent* event) {
         const bool refit = !pictureFile_.isEmpty() && picture_.size() != deviceSize();
         if (!refit && (shown_.isNull() || shown_.size() == deviceSize()))
             return;
+        stopPan();
         endTransition();
         // The picture is kept at the control's size: fit it again from its file.
         if (refit)

@@ -75,7 +75,7 @@ class FXImage : public QWidget {
     // A picture decoded elsewhere (a photo, already at the control's size) in place of a
     // file, drawn as a loaded file would be; a null image empties the control as "" does.
     void setPicture(const QImage& picture);
-    bool hasPicture() const { return !picture_.isNull(); }
+    bool hasPicture() const { return !picture_.isNull() || panHoldsPicture_; }
 
     // The kit's Visible: true with the effect and entry switches on plays the entry effect;
     // the transition has finished when this returns. Otherwise true shows the picture at once;
@@ -290,6 +290,7 @@ class FXImage : public QWidget {
     std::vector<float> panIntervalsMs_;
     QRectF panCrop_;          // the crop on the screen
     bool shownStale_ = false; // the pan's frames went straight into the window, not into shown_
+    bool panHoldsPicture_ = false; // picture_ is shown_ while the pan runs
     // Brings the resting picture up to the pan's frame on the screen.
     void freshenShown();
 };

@@ -23,8 +23,16 @@ void FXImage::startPan(const QImage& photo, QRect place, const PanZoom& pan, int
                     ? photo
                     : photo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     panPlace_ = place;
-    // The frames are drawn into a picture of the control's own, copied now rather than at the
-    // first frame.
+    // Where the loaded picture is the resting one's pixels (as after an entry), it follows the
+    // pan rather than keeping the first frame as a copy of its own: a whole window's pixels on
+    // a large screen, for the rest and the transition after it. It is the resting picture
+    // again when the pan stops.
+    if (!picture_.isNull() && picture_.cacheKey() == shown_.cacheKey()) {
+        picture_ = QImage();
+        panHoldsPicture_ = true;
+    }
+    // The frames are drawn into a picture of the control's own, copied now (where another
+    // holds it) rather than at the first frame.
     shown_.detach();
     pan_ = pan;
     panDurationNs_ = static_cast<qint64>(durationMs) * 1'000'000;
@@ -40,6 +48,10 @@ void FXImage::stopPan() {
     panTimer_.stop();
     freshenShown();
     panPhoto_ = QImage();
+    if (panHoldsPicture_) {
+        panHoldsPicture_ = false;
+        picture_ = shown_;
+    }
 }
 
 void FXImage::freshenShown() {

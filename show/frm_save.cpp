@@ -533,7 +533,7 @@ void FrmSave::ShowPhotoStep() {
     setShown(into, false);
     setExits(into, false);
     // Kept for the rest only: the control holds the photo's first frame.
-    PhotoOnScreen shown = setPhoto(into, *photo);
+    PhotoOnScreen shown = setPhoto(into, *std::move(photo));
     photo.reset();
     if (stopCheck())
         return;
@@ -568,7 +568,7 @@ void FrmSave::startRest(int n, const PhotoOnScreen& shown) {
     images_[n - 1]->startPan(shown.photo, shown.place, shown.pan, restMs);
 }
 
-PhotoOnScreen FrmSave::setPhoto(int n, const Photo& photo) {
+PhotoOnScreen FrmSave::setPhoto(int n, Photo photo) {
     trace(n, "photo", QDir(pictureFolder_).relativeFilePath(photo.path));
     FXImage* image = images_[n - 1];
     // A photo has the window's pixels, not the stage's: the control covers the window, the
@@ -583,7 +583,7 @@ PhotoOnScreen FrmSave::setPhoto(int n, const Photo& photo) {
             !lastPan_.zoomIn};
         lastPan_ = *pan;
     }
-    PhotoOnScreen shown = PlacePhoto(photo.image, window, pan);
+    PhotoOnScreen shown = PlacePhoto(std::move(photo.image), window, pan);
     image->leaveStage();
     image->setGeometry(QRect(QPoint(0, 0), window));
     image->setPicture(shown.first);

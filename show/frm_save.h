@@ -118,7 +118,7 @@ class FrmSave : public Form {
     // The folder's own photos in place of the script (when it does not hold the script).
     void ChoosePictures();
     void ShowPhotoStep();
-    PhotoOnScreen setPhoto(int n, const Photo& photo);
+    PhotoOnScreen setPhoto(int n, Photo photo);
     // Image n's photo rests: it pans and zooms over the display time, when that is on.
     void startRest(int n, const PhotoOnScreen& shown);
     // With RandomEffect on, image n (3 or 4) takes a new effect before its next transition.

@@ -10,8 +10,8 @@ namespace {
 
 // A premultiplied pixel over black is its own colour, opaque: photos with an alpha channel look
 // as they would over the black window, and every frame made from them is opaque.
-QImage OverBlack(const QImage& decoded) {
-    QImage opaque = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+QImage OverBlack(QImage decoded) {
+    QImage opaque = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (opaque.isNull())
         return {};
     for (int y = 0; y < opaque.height(); ++y) {
@@ -24,9 +24,9 @@ QImage OverBlack(const QImage& decoded) {
 
 } // namespace
 
-PhotoOnScreen PlacePhoto(const QImage& decoded, QSize window, std::optional<PanChoice> pan) {
+PhotoOnScreen PlacePhoto(QImage decoded, QSize window, std::optional<PanChoice> pan) {
     PhotoOnScreen shown;
-    shown.photo = OverBlack(decoded);
+    shown.photo = OverBlack(std::move(decoded));
     shown.place = PlaceInside(shown.photo.size(), window);
     if (shown.photo.isNull() || shown.place.isEmpty())
         return {};

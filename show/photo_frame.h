@@ -25,7 +25,8 @@ struct PanChoice {
 };
 
 // `decoded` (fitted inside `window`, or inside PanDecodeArea(window) for a pan) placed in
-// `window`. Without a pan the whole photo shows still.
-PhotoOnScreen PlacePhoto(const QImage& decoded, QSize window, std::optional<PanChoice> pan);
+// `window`. Without a pan the whole photo shows still. A decoded photo handed over (moved in)
+// is made opaque in place: on a large screen a copy of it is tens of megabytes.
+PhotoOnScreen PlacePhoto(QImage decoded, QSize window, std::optional<PanChoice> pan);
 
 } // namespace pelorix

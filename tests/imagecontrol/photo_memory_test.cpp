@@ -1,6 +1,7 @@
 // What a show of large photos keeps in memory in the image control and its effects: a picture
 // given to a control directly, the frame an emptied hidden control lets go, and the rank-map
-// cache bounded in bytes as well as in maps.
+// cache bounded in bytes as well as in maps, and a panning control's one copy of its picture.
+#include "effects/pan_zoom.h"
 #include "effects/rank_map.h"
 #include "imagecontrol/fx_image.h"
 
@@ -69,6 +70,42 @@ class PhotoMemoryTest : public QObject {
         // A visible control keeps its (empty) frame.
         control.setPictureFile(QString());
         QCOMPARE(control.frameBuffer().size(), QSize(120, 80));
+    }
+
+    // A pan draws into the control's resting picture without copying it first when nobody else
+    // holds it; stopped, the pan's frame is the control's picture, shown again as it stands.
+    void panningControlKeepsOnePicture() {
+        QWidget window;
+        window.resize(200, 100);
+        FXImage control(&window);
+        control.resize(160, 90);
+        QImage photo(PanDecodeArea(QSize(160, 90)), QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(x, y, 90));
+        const QRect place(0, 0, 160, 90);
+        const PanZoom pan = ChoosePanZoom(photo.size(), place.size(), 1, true);
+        {
+            QImage first(place.size(), QImage::Format_RGB32);
+            DrawPanZoom(photo, pan.at(0), first, place);
+            control.setPicture(first);
+        }
+        control.setEffectSwitch(false);
+        window.show();
+        control.setVisibleProperty(true);
+        const uchar* const pixels = control.restingPicture().constBits();
+        control.startPan(photo, place, pan, 400);
+        QVERIFY(control.hasPicture());
+        QTRY_VERIFY(!control.panRunning());
+        const QImage stopped = control.restingPicture().copy();
+        QCOMPARE(control.restingPicture().constBits(), pixels);
+        QImage last(place.size(), QImage::Format_RGB32);
+        DrawPanZoom(photo, pan.to, last, place);
+        QCOMPARE(stopped, last);
+        control.setVisibleProperty(false);
+        control.setVisibleProperty(true);
+        QVERIFY(control.hasPicture());
+        QCOMPARE(control.frameBuffer().convertToFormat(QImage::Format_RGB32), stopped);
     }
 
     void rankMapCacheBoundedInBytes() {

@@ -299,6 +299,25 @@ class ShowPhotoTest : public QObject {
         QCOMPARE(PlacePhoto(QImage(), QSize(500, 300), choice).first, QImage());
     }
 
+    // A decoded photo handed over is made opaque in its own pixels; one still held elsewhere
+    // is left as it was.
+    void handedOverPhotoIsNotCopied() {
+        QImage photo(QSize(440, 330), QImage::Format_ARGB32_Premultiplied);
+        photo.fill(qPremultiply(qRgba(255, 0, 0, 128)));
+        const QImage kept = photo;
+        const PhotoOnScreen copied = PlacePhoto(photo, QSize(500, 300), PanChoice{2, true});
+        QCOMPARE(kept.pixel(7, 7), qPremultiply(qRgba(255, 0, 0, 128)));
+        QCOMPARE(copied.photo.pixel(7, 7), qRgb(128, 0, 0));
+        QVERIFY(copied.photo.constBits() != kept.constBits());
+        photo = QImage();
+        QImage handed = kept.copy();
+        const uchar* const pixels = handed.constBits();
+        const PhotoOnScreen shown =
+            PlacePhoto(std::move(handed), QSize(500, 300), PanChoice{2, true});
+        QCOMPARE(shown.photo.constBits(), pixels);
+        QCOMPARE(shown.photo.pixel(7, 7), qRgb(128, 0, 0));
+    }
+
     void nextRandomEffect() {
         QRandomGenerator random(2024);
         QSet<int> seen;
