@@ -532,6 +532,11 @@ void FrmSave::ShowPhotoStep() {
     setEffect(from, false);
     setShown(into, false);
     setExits(into, false);
+    // The old photo's pan lasts the display time, so it is at its end now, where its easing
+    // has all but stopped it: stopped before the new photo is prepared, the old photo's
+    // pixels go first (on a large screen each picture is tens of megabytes).
+    images_[from - 1]->stopPan();
+    tracePan(from);
     // Kept for the rest only: the control holds the photo's first frame.
     PhotoOnScreen shown = setPhoto(into, *std::move(photo));
     photo.reset();
@@ -540,8 +545,6 @@ void FrmSave::ShowPhotoStep() {
     // Both controls cover the window: the new photo's frames are whole pictures over the old
     // one, and what lies outside the new photo's place goes to black with the same effect.
     // The old photo stands where its pan has brought it.
-    images_[from - 1]->stopPan();
-    tracePan(from);
     const QImage before = images_[from - 1]->restingPicture();
     if (!before.isNull()) {
         trace(into, "over", QString::number(from));
