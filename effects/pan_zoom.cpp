@@ -88,6 +88,72 @@ __attribute__((target("ssse3"))) std::size_t BlendRowsWide(const std::uint32_t* 
     return i;
 }
 
+// With AVX2 (chosen the same way) eight pixels at a time: a frame of a large screen is tens of
+// millions of pixel blends, a third of a core at the display's rate on SSSE3 alone.
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// As BlendRowsWide, thirty-two bytes at a time. Unpacking and packing work within each half of
+// the register alike, so the pixels come out in their order.
+__attribute__((target("avx2"))) std::size_t BlendRowsAvx2(const std::uint32_t* upper,
+                                                          const std::uint32_t* lower,
+                                                          std::uint32_t weight,
+                                                          std::uint32_t* blended, std::size_t n) {
+    const __m256i weights =
+        _mm256_set1_epi16(static_cast<short>((weight << 8) | (WeightOne - weight)));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i));
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights), WeightShift);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights), WeightShift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + i),
+                            _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
+// As BlendColumnsWide, eight columns at a time: columns 0, 1 | 4, 5 and 2, 3 | 6, 7 fill the
+// halves of two registers, which packing within each half puts back in order.
+__attribute__((target("avx2"))) int BlendColumnsAvx2(const std::uint32_t* from, const Tap* columns,
+                                                     const std::uint8_t* pairs, std::uint32_t* out,
+                                                     int n) {
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
+    auto pair = [&](int x) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[x].index));
+    };
+    auto weightsOf = [&](int x) {
+        return _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(pairs + 8 * static_cast<std::size_t>(x)));
+    };
+    const bool aligned = (reinterpret_cast<std::uintptr_t>(out) & 31u) == 0;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i p0145 = _mm256_set_m128i(_mm_unpacklo_epi64(pair(x + 4), pair(x + 5)),
+                                               _mm_unpacklo_epi64(pair(x), pair(x + 1)));
+        const __m256i p2367 = _mm256_set_m128i(_mm_unpacklo_epi64(pair(x + 6), pair(x + 7)),
+                                               _mm_unpacklo_epi64(pair(x + 2), pair(x + 3)));
+        const __m256i w0145 = _mm256_set_m128i(weightsOf(x + 4), weightsOf(x));
+        const __m256i w2367 = _mm256_set_m128i(weightsOf(x + 6), weightsOf(x + 2));
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_maddubs_epi16(_mm256_shuffle_epi8(p0145, interleave), w0145), WeightShift);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_maddubs_epi16(_mm256_shuffle_epi8(p2367, interleave), w2367), WeightShift);
+        const __m256i pixels = _mm256_packus_epi16(low, high);
+        if (aligned)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+    }
+    return x;
+}
+
 // out[x] = from[index] blended towards from[index + 1], four columns at a time. `pairs` holds
 // each column's weight bytes (v, w) four times, in the order of the interleaved pixel bytes.
 __attribute__((target("ssse3"))) int BlendColumnsWide(const std::uint32_t* from, const Tap* columns,
@@ -127,8 +193,10 @@ void BlendRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint
                std::uint32_t* blended, std::size_t n) {
     std::size_t i = 0;
 #if PELORIX_PAN_SSSE3
+    if (HasAvx2())
+        i = BlendRowsAvx2(upper, lower, weight, blended, n);
     if (HasSsse3())
-        i = BlendRowsWide(upper, lower, weight, blended, n);
+        i += BlendRowsWide(upper + i, lower + i, weight, blended + i, n - i);
 #endif
     for (; i < n; ++i)
         blended[i] = Blend(upper[i], lower[i], weight);
@@ -140,10 +208,12 @@ void BlendColumns(const std::uint32_t* from, const std::vector<Tap>& columns,
                   const std::vector<std::uint8_t>& pairs, std::uint32_t* out, int x0, int x1) {
     int x = x0;
 #if PELORIX_PAN_SSSE3
+    if (HasAvx2())
+        x += BlendColumnsAvx2(from, columns.data() + x,
+                              pairs.data() + 8 * static_cast<std::size_t>(x), out + x, x1 - x);
     if (HasSsse3())
-        x = x0 + BlendColumnsWide(from, columns.data() + x0,
-                                  pairs.data() + 8 * static_cast<std::size_t>(x0), out + x0,
-                                  x1 - x0);
+        x += BlendColumnsWide(from, columns.data() + x,
+                              pairs.data() + 8 * static_cast<std::size_t>(x), out + x, x1 - x);
 #else
     (void)pairs;
 #endif
