@@ -130,16 +130,26 @@ void FrmGetPwd::Form_Load() {
 }
 
 bool FrmGetPwd::eventFilter(QObject* watched, QEvent* e) {
-    // Keys that reach the prompt before its box has the focus wait for the box, with those the
-    // show window passed on.
-    if (e->type() == QEvent::KeyPress && !boxReady_) {
+    if (e->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {
-            Guarded([&] { typeAhead(*static_cast<QKeyEvent*>(e)); });
-            return true;
+            keyArrived();
+            // Keys that reach the prompt before its box has the focus wait for the box, with
+            // those the show window passed on.
+            if (!boxReady_) {
+                Guarded([&] { typeAhead(*static_cast<QKeyEvent*>(e)); });
+                return true;
+            }
         }
     }
     return Form::eventFilter(watched, e);
+}
+
+void FrmGetPwd::keyArrived() {
+    // Someone is typing: the time-out counts from this key, so that a slow typist never loses
+    // what is typed. A closed prompt's timer stays stopped.
+    if (timer1_.isActive())
+        timer1_.start(timeoutMs());
 }
 
 bool FrmGetPwd::event(QEvent* e) {
@@ -160,6 +170,7 @@ void FrmGetPwd::showEvent(QShowEvent* e) {
 }
 
 void FrmGetPwd::typeAhead(const QKeyEvent& key) {
+    keyArrived();
     if (!boxReady_) {
         typedAhead_.emplace_back(key.clone());
         return;

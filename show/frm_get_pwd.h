@@ -23,7 +23,8 @@ class FrmGetPwd : public Form {
     explicit FrmGetPwd(QWidget* parent = nullptr);
     ~FrmGetPwd() override;
 
-    // The time-out counted from the opening; 15 seconds unless a test sets another.
+    // The time-out, counted from the opening or from the last key, whichever is later; 15
+    // seconds unless a test sets another.
     static void setTimeoutMs(int ms);
     static int timeoutMs();
 
@@ -62,6 +63,7 @@ class FrmGetPwd : public Form {
     void cmdCancel_Click();
     void Timer1_Timer();
     void clearTyped();
+    void keyArrived();
     void showMessage(const QString& text);
 
     Controls controls_;

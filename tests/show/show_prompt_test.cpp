@@ -1,5 +1,6 @@
 // The wake-up password prompt: right, wrong and empty answers, Cancel, the time-out counted
-// from the opening, the Ctrl shortcuts, and a box that never shows or keeps the password.
+// from the opening or the last key, the Ctrl shortcuts, and a box that never shows or keeps the
+// password.
 #include "drawing/panel_drawing.h"
 #include "forms/screen.h"
 #include "runtime/clock.h"
@@ -207,7 +208,6 @@ class ShowPromptTest : public QObject {
         Type(prompt, "guess");
         QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
         QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
-        const int remaining = prompt.timer1().remainingTime();
         now = triedAt;
         Type(prompt, "Open Sesame");
         QTest::keyClick(prompt.txtPwd(), Qt::Key_O, Qt::ControlModifier);
@@ -215,9 +215,7 @@ class ShowPromptTest : public QObject {
         QCOMPARE(prompt.isVisible(), !checked);
         if (!checked) {
             QCOMPARE(prompt.txtPwd()->text(), QStringLiteral("Open Sesame"));
-            // The time-out is not pushed back.
             QVERIFY(prompt.timer1().isActive());
-            QVERIFY(prompt.timer1().remainingTime() <= remaining);
         }
     }
 
@@ -288,24 +286,14 @@ class ShowPromptTest : public QObject {
         QTRY_VERIFY(!prompt.isVisible());
     }
 
-    // The time-out runs from the opening: wrong entries give no more time.
-    void timesOutFromTheOpening() {
+    // Doing nothing: the prompt closes a time-out after it opened, and takes nothing with it.
+    void timesOutUntouched() {
         FrmGetPwd::setTimeoutMs(600);
-        // Each entry a fail delay after the one before on the time of day, so each is checked.
-        double now = 0;
-        SetTimeOfDaySource([&now] { return now; });
         QElapsedTimer clock;
         clock.start();
         FrmGetPwd prompt;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
-        for (int i = 0; i < 3; ++i) {
-            QTest::qWait(100);
-            now += FrmGetPwd::FailDelaySeconds;
-            Type(prompt, "no");
-            QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
-        }
-        Type(prompt, "typed, not sent");
         QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), 3000);
         const qint64 took = clock.elapsed();
         // Never early: a coarse timer may fire 5 % before its time, 750 ms of the 15 s.
@@ -313,6 +301,71 @@ class ShowPromptTest : public QObject {
         QVERIFY2(took >= 600 && took < 1500, qPrintable(QString::number(took)));
         QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(!ignoreFirstMove);
+    }
+
+    // A slow typist keeps the prompt: the time-out counts from the last key, so keys that come
+    // further apart than nothing but the time-out never lose the text, however long the
+    // typing takes; once the keys stop, the prompt closes a time-out after the last one. Wrong
+    // entries give no more time than their keys do.
+    void timesOutFromTheLastKey_data() {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("keyEveryMs");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("thenReturn");
+        // At 15 s and a key every 0.9 s this is 25 s of typing; the same proportions, shorter.
+        QTest::newRow("right password, slowly, then Return")
+            << 1000 << 300 << QStringLiteral("Open Sesame") << true;
+        QTest::newRow("keys stop") << 1000 << 300 << QStringLiteral("Open Ses") << false;
+        QTest::newRow("wrong entries, then keys stop")
+            << 1000 << 300 << QStringLiteral("no\rno\rno") << false;
+    }
+    void timesOutFromTheLastKey() {
+        QFETCH(int, timeoutMs);
+        QFETCH(int, keyEveryMs);
+        QFETCH(QString, typed);
+        QFETCH(bool, thenReturn);
+        FrmGetPwd::setTimeoutMs(timeoutMs);
+        // Every wrong entry is checked: the fail delay has passed at each.
+        double now = 0;
+        SetTimeOfDaySource([&now] { return now; });
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QTRY_VERIFY(prompt.txtPwd()->hasFocus());
+        QElapsedTimer sinceOpening;
+        sinceOpening.start();
+        QElapsedTimer sinceLastKey;
+        QString inBox;
+        for (QChar c : typed) {
+            // The pace of the typist, not a wait for something to happen.
+            QTest::qWait(keyEveryMs);
+            QVERIFY2(prompt.isVisible(), qPrintable(QStringLiteral("closed after %1 ms with \"%2\"")
+                                                        .arg(sinceOpening.elapsed())
+                                                        .arg(inBox)));
+            sinceLastKey.start();
+            if (c == QLatin1Char('\r')) {
+                now += FrmGetPwd::FailDelaySeconds;
+                QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+                QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
+                inBox.clear();
+            } else {
+                QTest::keyClick(prompt.txtPwd(), c.toLatin1());
+                inBox += c;
+            }
+            QCOMPARE(prompt.txtPwd()->text(), inBox);
+        }
+        QVERIFY(sinceOpening.elapsed() > 2 * timeoutMs);
+        if (thenReturn) {
+            QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+            QCOMPARE(pwdAccepted, QStringLiteral("True"));
+            QVERIFY(!prompt.isVisible());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), 3 * timeoutMs);
+        const qint64 afterLastKey = sinceLastKey.elapsed();
+        QVERIFY2(afterLastKey >= timeoutMs && afterLastKey < timeoutMs + 700,
+                 qPrintable(QString::number(afterLastKey)));
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(prompt.txtPwd()->text().isEmpty());
     }
 
