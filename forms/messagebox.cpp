@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "dialog_zoom.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -31,6 +33,12 @@ void MsgBox(const QString& text, int style, const QString& title) {
     QMessageBox box(icon, call.title, call.text, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("msgBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Over a show's fitted stage, at the stage's scale: laid out at the larger size.
+    if (const double zoom = DialogZoom(); zoom != 1.0) {
+        QFont font = box.font();
+        font.setPointSizeF(font.pointSizeF() * zoom);
+        box.setFont(font);
+    }
     box.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "show/frm_get_pwd.h"
 
 #include "dialogkit/dialog_kit.h"
+#include "forms/dialog_zoom.h"
 #include "forms/fitting_font.h"
 #include "runtime/clock.h"
 #include "runtime/traps.h"
@@ -60,13 +61,14 @@ int FrmGetPwd::timeoutMs() {
 
 FrmGetPwd::FrmGetPwd(QWidget* parent)
     : Form(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) {
+                       Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+      zoom_(DialogZoom()) {
     setWindowTitle(QStringLiteral("Password"));
     setBackColor(QColor(192, 192, 192));
     setKeyPreview(true);
     setModal(true);
-    SetDesignSize(*this, DesignWidth, DesignHeight);
-    controls_ = BuildControls(*this, Design);
+    SetDesignSize(*this, DesignWidth, DesignHeight, zoom_);
+    controls_ = BuildControls(*this, Design, zoom_);
 
     label1_ = qobject_cast<QLabel*>(controls_.value(QStringLiteral("Label1")));
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -117,11 +119,11 @@ FrmGetPwd::~FrmGetPwd() {
 void FrmGetPwd::Form_Load() {
     ResumeNextIgnoring({
         [this] { CenterForm(*this); },
-        [this] { DrawDialogBorder(*this); },
-        [this] { FrameSunken(controls_, "lblMsg"); },
-        [this] { FrameSunken(controls_, "Label1"); },
-        [this] { FrameSunken(controls_, "cmdOk"); },
-        [this] { FrameSunken(controls_, "cmdCancel"); },
+        [this] { DrawDialogBorder(*this, zoom_); },
+        [this] { FrameSunken(controls_, "lblMsg", zoom_); },
+        [this] { FrameSunken(controls_, "Label1", zoom_); },
+        [this] { FrameSunken(controls_, "cmdOk", zoom_); },
+        [this] { FrameSunken(controls_, "cmdCancel", zoom_); },
         [this] { showMessage(pwdMessage1); },
         [] { pwdAccepted = QStringLiteral("False"); },
         [this] { timer1_.start(timeoutMs()); },
@@ -211,7 +213,7 @@ bool FrmGetPwd::previewKeyDown(int keyCode, int shift) {
 void FrmGetPwd::showMessage(const QString& text) {
     // The longest message (127 characters) shows whole in the panel: a narrower or smaller
     // face where the design's does not fit.
-    lblMsg_->setFont(WrappedFittingFont(DialogFont(FontKind::Bold975), text,
+    lblMsg_->setFont(WrappedFittingFont(DialogFont(FontKind::Bold975, zoom_), text,
                                         lblMsg_->contentsRect().size(), lblMsg_->alignment()));
     lblMsg_->setText(text);
 }

@@ -37,6 +37,9 @@ class FrmGetPwd : public Form {
     static constexpr double FailDelaySeconds = 1.0;
     bool failDelayRunning() const;
 
+    // How much larger than its design the prompt is drawn (the dialog zoom when it opened).
+    double zoom() const { return zoom_; }
+
     // The controls, for tests.
     QLineEdit* txtPwd() const { return txtPwd_; }
     QPushButton* cmdOk() const { return cmdOk_; }
@@ -66,6 +69,7 @@ class FrmGetPwd : public Form {
     void keyArrived();
     void showMessage(const QString& text);
 
+    double zoom_ = 1.0;
     Controls controls_;
     QLineEdit* txtPwd_ = nullptr;
     QPushButton* cmdOk_ = nullptr;

@@ -1,6 +1,7 @@
 #include "show/frm_save.h"
 
 #include "forms/active_window.h"
+#include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "imagecontrol/fx_image.h"
 #include "runtime/events.h"
@@ -171,6 +172,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
 }
 
 FrmSave::~FrmSave() {
+    if (!embedded_)
+        SetDialogZoom(1.0);
     if (protection_)
         protection_->stop();
     if (covers_)
@@ -237,6 +240,9 @@ void FrmSave::placeStage() {
     stage_ = StageMap::Between(designStage, fitted.isEmpty() ? designStage : fitted);
     for (FXImage* image : images_)
         image->setStage(stage_);
+    // The prompt and the show's message boxes are drawn at the stage's scale.
+    if (!embedded_)
+        SetDialogZoom(fitted.isEmpty() ? 1.0 : std::min(stage_.scaleX, stage_.scaleY));
     images_[0]->Move(h - 320, v - 240);
     const QPoint title = images_[0]->designPosition();
     images_[1]->Move(title.x() + 200, v);
@@ -837,7 +843,11 @@ bool FrmSave::Form_QueryUnload() {
         prompt_ = &prompt;
         if (TraceShow())
             prompt.installEventFilter(new FirstPaintProbe(&prompt, "prompt shown"));
+        // OK and Cancel are not clicked blind: the pointer shows wherever it is while the
+        // prompt is up.
+        showPointer(true);
         prompt.showModal();
+        showPointer(false);
         prompt_ = nullptr;
     }
     // Only the right password ends a protected show (or the session, by a signal).
@@ -845,6 +855,13 @@ bool FrmSave::Form_QueryUnload() {
         return false;
     afterRefusedClose();
     return true;
+}
+
+void FrmSave::showPointer(bool on) {
+    const Qt::CursorShape shape = on ? Qt::ArrowCursor : Qt::BlankCursor;
+    setCursor(shape);
+    for (FXImage* image : images_)
+        image->setCursor(shape);
 }
 
 void FrmSave::EndAccepted() {
