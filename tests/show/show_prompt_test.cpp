@@ -2,6 +2,7 @@
 // from the opening or the last key, the Ctrl shortcuts, and a box that never shows or keeps the
 // password.
 #include "drawing/panel_drawing.h"
+#include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "runtime/clock.h"
 #include "settings/globals.h"
@@ -99,6 +100,68 @@ class ShowPromptTest : public QObject {
         QCOMPARE(prompt.txtPwd()->geometry(), txtPwd);
         QCOMPARE(prompt.cmdCancel()->geometry(), cmdCancel);
         QCOMPARE(prompt.lblMsg()->geometry(), lblMsg);
+    }
+
+    // At a zoom the prompt is laid out that much larger, not stretched: places by their edges,
+    // fonts at the larger size, and the frames that many pixels wide (the border shows one
+    // design pixel on the left, two on the right; each well is two design pixels round its
+    // control).
+    void designAtAZoom_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("txtPwd");
+        QTest::addColumn<QRect>("cmdCancel");
+        QTest::addColumn<QRect>("lblMsg");
+        QTest::addColumn<int>("leftBorder");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("design") << 1.0 << QSize(380, 185) << QRect(112, 114, 153, 24)
+                                << QRect(228, 150, 73, 25) << QRect(12, 8, 354, 82) << 1 << 2;
+        QTest::newRow("1280x1024, 2")
+            << 2.0 << QSize(760, 370) << QRect(224, 228, 306, 48) << QRect(456, 300, 146, 50)
+            << QRect(24, 16, 708, 164) << 2 << 4;
+        QTest::newRow("1920x1080, 2.25")
+            << 2.25 << QSize(855, 416) << QRect(252, 257, 344, 54) << QRect(513, 338, 164, 56)
+            << QRect(27, 18, 797, 185) << 2 << 5;
+        QTest::newRow("3840x2160, 4.5")
+            << 4.5 << QSize(1710, 833) << QRect(504, 513, 689, 108) << QRect(1026, 675, 329, 113)
+            << QRect(54, 36, 1593, 369) << 5 << 9;
+    }
+    void designAtAZoom() {
+        QFETCH(double, zoom);
+        QFETCH(QSize, size);
+        QFETCH(QRect, txtPwd);
+        QFETCH(QRect, cmdCancel);
+        QFETCH(QRect, lblMsg);
+        QFETCH(int, leftBorder);
+        QFETCH(int, frame);
+        SetDialogZoom(zoom);
+        const auto restore = qScopeGuard([] { SetDialogZoom(1.0); });
+        FrmGetPwd prompt;
+        QCOMPARE(prompt.zoom(), zoom);
+        QCOMPARE(prompt.size(), size);
+        QCOMPARE(prompt.txtPwd()->geometry(), txtPwd);
+        QCOMPARE(prompt.cmdCancel()->geometry(), cmdCancel);
+        QCOMPARE(prompt.lblMsg()->geometry(), lblMsg);
+        QCOMPARE(prompt.txtPwd()->font().pointSizeF(), 9.75 * zoom);
+        QCOMPARE(prompt.label1()->font().pointSizeF(), 8.25 * zoom);
+        QCOMPARE(prompt.lblMsg()->font().pointSizeF(), 9.75 * zoom);
+        const QImage& layer = prompt.persistentLayer();
+        const int y = lblMsg.center().y();
+        const QColor white(Qt::white), shadow(128, 128, 128);
+        const auto bare = [&](int x) { return layer.pixelColor(x, y).alpha() == 0; };
+        // The raised border.
+        QCOMPARE(layer.pixelColor(leftBorder - 1, y), white);
+        QVERIFY(bare(leftBorder));
+        QCOMPARE(layer.pixelColor(size.width() - 1, y), shadow);
+        QCOMPARE(layer.pixelColor(size.width() - frame, y), shadow);
+        QVERIFY(bare(size.width() - frame - 1));
+        // lblMsg's sunken well, right against the panel.
+        QCOMPARE(layer.pixelColor(lblMsg.left() - 1, y), shadow);
+        QCOMPARE(layer.pixelColor(lblMsg.left() - frame, y), shadow);
+        QVERIFY(bare(lblMsg.left() - frame - 1));
+        QCOMPARE(layer.pixelColor(lblMsg.right() + 1, y), white);
+        QCOMPARE(layer.pixelColor(lblMsg.right() + frame, y), white);
+        QVERIFY(bare(lblMsg.right() + frame + 1));
     }
 
     void boxNeverShowsThePassword() {
