@@ -425,6 +425,53 @@ class LockChildTest : public QObject {
         QCOMPARE(clicks, 1);
     }
 
+    // No display server draws the pointer in the lock: the child draws an arrow into the
+    // frame wherever the window (or widget) under it shows one, never over the show's blank
+    // cursor, and draws its old place again when it moves or goes.
+    void pointerDrawnWhereTheWindowShowsOne() {
+        FakeGuard guard;
+        LockChild child(guard.start(320, 240));
+        QWidget* show = Window(Qt::red, QRect(0, 0, 320, 240));
+        show->setCursor(Qt::BlankCursor);
+        auto* button = new QWidget(show);
+        button->setGeometry(200, 20, 100, 60);
+        button->setCursor(Qt::ArrowCursor);
+        button->show();
+        guard.settle();
+        const QRgb red = QColor(Qt::red).rgb();
+        const QRgb white = QColor(Qt::white).rgb();
+        // (2, 8) from the tip lies inside the arrow, (0, 0) on its outline.
+        const auto arrowAt = [&](int x, int y) {
+            return guard.pixel(x + 2, y + 8) == white && guard.pixel(x, y) == Black;
+        };
+        const auto bareAt = [&](int x, int y) {
+            return guard.pixel(x + 2, y + 8) == red && guard.pixel(x, y) == red;
+        };
+        guard.send(lock::Motion{100, 100});
+        guard.settle();
+        QVERIFY(bareAt(100, 100));
+        // The window under the pointer shows one now (the prompt has come up).
+        show->setCursor(Qt::ArrowCursor);
+        guard.settle();
+        QVERIFY(arrowAt(100, 100));
+        guard.send(lock::Motion{150, 160});
+        guard.settle();
+        QVERIFY(bareAt(100, 100));
+        QVERIFY(arrowAt(150, 160));
+        show->setCursor(Qt::BlankCursor);
+        guard.settle();
+        QVERIFY(bareAt(150, 160));
+        // A widget with a pointer of its own over a window without one.
+        guard.send(lock::Motion{220, 30});
+        guard.settle();
+        QVERIFY(arrowAt(220, 30));
+        guard.send(lock::Motion{20, 30});
+        guard.settle();
+        QVERIFY(bareAt(220, 30));
+        QVERIFY(bareAt(20, 30));
+        delete show;
+    }
+
     void unlockReachesTheGuard() {
         FakeGuard guard;
         LockChild child(guard.start(64, 64));
