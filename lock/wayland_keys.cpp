@@ -39,6 +39,8 @@ Key KeyFromState(xkb_state* state, std::uint32_t evdevKey, bool pressed) {
         key.modifiers |= ModAlt;
     if (Active(state, XKB_MOD_NAME_LOGO))
         key.modifiers |= ModSuper;
+    if (xkb_state_mod_name_is_active(state, XKB_MOD_NAME_CAPS, XKB_STATE_MODS_LOCKED) > 0)
+        key.modifiers |= ModCapsLock;
     return key;
 }
 

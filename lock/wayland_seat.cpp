@@ -1,4 +1,5 @@
 #include "lock/wayland_seat.h"
+#include "lock/keyboard_layouts.h"
 #include "lock/xkb_keymap.h"
 
 #include <sys/mman.h>
@@ -162,9 +163,21 @@ void WaylandSeat::LoadKeymap(std::uint32_t format, int fd, std::uint32_t size) {
     if (static_cast<const char*>(map)[size - 1] == '\0')
         keymap = xkb_keymap_new_from_string(context_, static_cast<const char*>(map),
                                             XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    std::vector<std::string> layouts =
+        keymap ? LayoutsFromKeymapText(static_cast<const char*>(map)) : layouts_;
     ::munmap(map, size);
     xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
     ReplaceKeymap(keymap_, state_, keymap, state);
+    if (state)
+        layouts_ = std::move(layouts);
+}
+
+Key WaylandSeat::MakeKey(std::uint32_t key, bool pressed) const {
+    Key made = KeyFromState(state_, key, pressed);
+    if (state_)
+        SetKeyLayout(made, layouts_,
+                     xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
+    return made;
 }
 
 void WaylandSeat::OnEnter(wl_array* keys) {
@@ -176,7 +189,7 @@ void WaylandSeat::OnEnter(wl_array* keys) {
 }
 
 void WaylandSeat::OnKey(std::uint32_t key, bool pressed) {
-    listener_.OnSeatKey(KeyFromState(state_, key, pressed));
+    listener_.OnSeatKey(MakeKey(key, pressed));
     if (pressed && keymap_ && repeat_.Repeats() && xkb_keymap_key_repeats(keymap_, key + 8)) {
         repeatKey_ = key;
         repeating_ = true;
@@ -200,7 +213,7 @@ void WaylandSeat::OnRepeatTimer() {
         !repeating_)
         return;
     // A guard that fell behind sends one repeat, not a burst.
-    listener_.OnSeatKey(KeyFromState(state_, repeatKey_, true));
+    listener_.OnSeatKey(MakeKey(repeatKey_, true));
 }
 
 void WaylandSeat::PointerAt(wl_surface* surface, double x, double y) {

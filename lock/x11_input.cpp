@@ -1,5 +1,6 @@
 #include "lock/x11_input.h"
 
+#include "lock/keyboard_layouts.h"
 #include "lock/x11_connection.h"
 #include "lock/xkb_keymap.h"
 
@@ -39,7 +40,35 @@ std::uint32_t ChannelModifiers(std::uint16_t state) {
         bits |= ModAlt;
     if (state & XCB_MOD_MASK_4)
         bits |= ModSuper;
+    if (state & XCB_MOD_MASK_LOCK)
+        bits |= ModCapsLock;
     return bits;
+}
+
+// The layout field of the root window's _XKB_RULES_NAMES (rules, model, layout, variant and
+// options, each ended by a NUL).
+std::vector<std::string> ServerLayouts(xcb_connection_t* c, xcb_window_t root) {
+    constexpr std::string_view Name = "_XKB_RULES_NAMES";
+    auto atom = Take(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(Name.size()), Name.data()), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    auto names = Take(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr));
+    if (!names || names->format != 8)
+        return {};
+    const std::string_view value(
+        static_cast<const char*>(xcb_get_property_value(names.get())),
+        static_cast<std::size_t>(xcb_get_property_value_length(names.get())));
+    std::size_t at = 0;
+    for (int field = 0; field < 2; ++field) {
+        at = value.find('\0', at);
+        if (at == std::string_view::npos)
+            return {};
+        ++at;
+    }
+    const std::string_view layouts = value.substr(at);
+    return LayoutsFromRules(layouts.substr(0, layouts.find('\0')));
 }
 
 } // namespace
@@ -112,6 +141,7 @@ void X11Input::LoadKeymap() {
     xkb_state* state =
         keymap ? xkb_x11_state_new_from_device(keymap, c_, keyboardDevice_) : nullptr;
     ReplaceKeymap(keymap_, state_, keymap, state);
+    layouts_ = ServerLayouts(c_, root_);
 }
 
 void X11Input::RetryGrab() {
@@ -143,6 +173,7 @@ Key X11Input::MakeKey(bool pressed, xcb_keycode_t code, std::uint16_t state) {
     Key key{};
     key.pressed = pressed ? 1 : 0;
     key.modifiers = ChannelModifiers(state);
+    SetKeyLayout(key, layouts_, (state >> 13) & 3);
     if (!state_)
         return key;
     // The modifiers and group as the server saw them at this key.

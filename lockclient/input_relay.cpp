@@ -1,6 +1,7 @@
 #include "lockclient/input_relay.h"
 
 #include "lockclient/key_translation.h"
+#include "show/caps_lock_notice.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -47,6 +48,11 @@ void InputRelay::key(const lock::Key& key) {
     }
     const QString text =
         QString::fromUtf8(key.text, static_cast<qsizetype>(::strnlen(key.text, sizeof key.text)));
+    // The prompt's Caps Lock notice follows the keyboard the guard holds.
+    CapsLockNotice::instance().report(
+        (key.modifiers & lock::ModCapsLock) != 0,
+        QString::fromUtf8(key.layout,
+                          static_cast<qsizetype>(::strnlen(key.layout, sizeof key.layout))));
     const QtKey qt = QtKeyForKeysym(key.keysym, text);
     modifiers_ = QtModifiers(key.modifiers);
     qt_handleKeyEvent(target, key.pressed ? QEvent::KeyPress : QEvent::KeyRelease, qt.key,

@@ -8,10 +8,12 @@
 #include "settings/globals.h"
 #include "settings/password_record.h"
 #include "settings/shared_routines.h"
+#include "show/caps_lock_notice.h"
 #include "show/input_grab.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +102,22 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     SetColour(*lblMsg_, QPalette::Window, QColor(255, 0, 0));
     SetColour(*lblMsg_, QPalette::WindowText, QColor(64, 0, 0));
 
+    // The panel's last line is kept free for the Caps Lock notice.
+    lblCaps_ = new QLabel(this);
+    lblCaps_->setObjectName(QStringLiteral("lblCaps"));
+    lblCaps_->setTextFormat(Qt::PlainText);
+    lblCaps_->setFont(DialogFont(FontKind::Bold975, zoom_));
+    lblCaps_->setAlignment(Qt::AlignCenter);
+    lblCaps_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SetColour(*lblCaps_, QPalette::WindowText, Qt::white);
+    const int line = QFontMetrics(lblCaps_->font()).height() + Zoomed(2, zoom_);
+    const QRect panel = lblMsg_->geometry();
+    lblCaps_->setGeometry(panel.left(), panel.bottom() + 1 - line, panel.width(), line);
+    lblMsg_->setContentsMargins(0, 0, 0, line);
+    lblCaps_->hide();
+    connect(&CapsLockNotice::instance(), &CapsLockNotice::changed, this,
+            [this] { Guarded([this] { showCapsNotice(); }); });
+
     connect(cmdOk_, &QPushButton::clicked, this, [this] { Guarded([this] { cmdOk_Click(); }); });
     connect(cmdCancel_, &QPushButton::clicked, this,
             [this] { Guarded([this] { cmdCancel_Click(); }); });
@@ -125,6 +143,10 @@ void FrmGetPwd::Form_Load() {
         [this] { FrameSunken(controls_, "cmdOk", zoom_); },
         [this] { FrameSunken(controls_, "cmdCancel", zoom_); },
         [this] { showMessage(pwdMessage1); },
+        [this] {
+            CapsLockNotice::instance().query();
+            showCapsNotice();
+        },
         [] { pwdAccepted = QStringLiteral("False"); },
         [this] { timer1_.start(timeoutMs()); },
         [this] { SetSysModalWindow(this); },
@@ -132,10 +154,16 @@ void FrmGetPwd::Form_Load() {
 }
 
 bool FrmGetPwd::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this)
+            Guarded([] { CapsLockNotice::instance().query(); });
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {
             keyArrived();
+            Guarded([] { CapsLockNotice::instance().query(); });
             // Keys that reach the prompt before its box has the focus wait for the box, with
             // those the show window passed on.
             if (!boxReady_) {
@@ -216,6 +244,15 @@ void FrmGetPwd::showMessage(const QString& text) {
     lblMsg_->setFont(WrappedFittingFont(DialogFont(FontKind::Bold975, zoom_), text,
                                         lblMsg_->contentsRect().size(), lblMsg_->alignment()));
     lblMsg_->setText(text);
+}
+
+void FrmGetPwd::showCapsNotice() {
+    const QString notice = CapsLockNotice::instance().text();
+    if (notice == lblCaps_->text())
+        return;
+    lblCaps_->setText(notice);
+    lblCaps_->setVisible(!notice.isEmpty());
+    emit capsNoticeChanged(notice);
 }
 
 bool FrmGetPwd::failDelayRunning() const {

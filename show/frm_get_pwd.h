@@ -46,7 +46,13 @@ class FrmGetPwd : public Form {
     QPushButton* cmdCancel() const { return cmdCancel_; }
     QLabel* lblMsg() const { return lblMsg_; }
     QLabel* label1() const { return label1_; }
+    // The Caps Lock notice on the message panel's last line, shown while Caps Lock is on.
+    QLabel* lblCaps() const { return lblCaps_; }
     const QTimer& timer1() const { return timer1_; }
+
+  signals:
+    // The Caps Lock notice now reads `notice` (empty: hidden).
+    void capsNoticeChanged(const QString& notice);
 
   public slots:
     void done(int result) override;
@@ -67,6 +73,7 @@ class FrmGetPwd : public Form {
     void Timer1_Timer();
     void clearTyped();
     void keyArrived();
+    void showCapsNotice();
     void showMessage(const QString& text);
 
     double zoom_ = 1.0;
@@ -76,6 +83,7 @@ class FrmGetPwd : public Form {
     QPushButton* cmdCancel_ = nullptr;
     QLabel* lblMsg_ = nullptr;
     QLabel* label1_ = nullptr;
+    QLabel* lblCaps_ = nullptr;
     QTimer timer1_;
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     bool boxReady_ = false;

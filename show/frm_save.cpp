@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -841,8 +842,15 @@ bool FrmSave::Form_QueryUnload() {
             prompt.typeAhead(*key);
         typedAhead_.clear();
         prompt_ = &prompt;
-        if (TraceShow())
+        if (TraceShow()) {
             prompt.installEventFilter(new FirstPaintProbe(&prompt, "prompt shown"));
+            const auto trace = [](const QString& notice) {
+                TraceMoment(qPrintable(QStringLiteral("prompt notice '%1'").arg(notice)));
+            };
+            connect(&prompt, &FrmGetPwd::capsNoticeChanged, &prompt, trace);
+            if (!prompt.lblCaps()->text().isEmpty())
+                trace(prompt.lblCaps()->text());
+        }
         // OK and Cancel are not clicked blind: the pointer shows wherever it is while the
         // prompt is up.
         showPointer(true);
