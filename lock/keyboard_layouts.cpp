@@ -1,8 +1,9 @@
 #include "lock/keyboard_layouts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace pelorix::lock {
@@ -36,42 +37,51 @@ std::vector<std::string> LayoutsFromRules(std::string_view layoutField) {
     return layouts;
 }
 
-std::vector<std::string> LayoutsFromKeymapText(std::string_view keymap) {
-    constexpr std::string_view Section = "xkb_symbols";
-    const std::size_t section = keymap.find(Section);
-    if (section == std::string_view::npos)
-        return {};
-    const std::size_t open = keymap.find('"', section + Section.size());
-    const std::size_t line = keymap.find('\n', section);
-    if (open == std::string_view::npos || (line != std::string_view::npos && open > line))
-        return {};
-    const std::size_t close = keymap.find('"', open + 1);
-    if (close == std::string_view::npos)
-        return {};
-    const std::vector<std::string_view> parts =
-        Split(keymap.substr(open + 1, close - open - 1), '+');
-    // The base ("pc") comes first, then the first layout without a group number.
-    std::map<int, std::string> byGroup;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        std::string_view part = parts[i];
-        int group = i == 1 ? 1 : 0;
-        if (const std::size_t colon = part.rfind(':'); colon != std::string_view::npos) {
-            const std::string_view number = part.substr(colon + 1);
-            int n = 0;
-            const auto [end, error] =
-                std::from_chars(number.data(), number.data() + number.size(), n);
-            if (error != std::errc() || end != number.data() + number.size())
-                continue;
-            group = n;
-            part = part.substr(0, colon);
+std::vector<std::string> LayoutsFromDescriptions(const std::vector<std::string>& descriptions,
+                                                 std::string_view layoutList) {
+    // "! layout" lines are "  de              German"; "! variant" lines are
+    // "  nodeadkeys      de: German (no dead keys)".
+    std::map<std::string, std::string, std::less<>> byDescription;
+    std::string_view section;
+    for (std::string_view line : Split(layoutList, '\n')) {
+        if (line.starts_with("! ")) {
+            section = line.substr(2);
+            continue;
         }
-        if (group >= 1 && !byGroup.contains(group))
-            byGroup.emplace(group, std::string(WithoutVariant(part)));
+        if (section != "layout" && section != "variant")
+            continue;
+        const std::size_t nameStart = line.find_first_not_of(' ');
+        if (nameStart == std::string_view::npos)
+            continue;
+        const std::size_t nameEnd = line.find(' ', nameStart);
+        if (nameEnd == std::string_view::npos)
+            continue;
+        std::string_view name = line.substr(nameStart, nameEnd - nameStart);
+        std::string_view description = line.substr(nameEnd);
+        description.remove_prefix(std::min(description.find_first_not_of(' '), description.size()));
+        if (section == "variant") {
+            const std::size_t colon = description.find(": ");
+            if (colon == std::string_view::npos)
+                continue;
+            name = description.substr(0, colon);
+            description.remove_prefix(colon + 2);
+        }
+        byDescription.emplace(std::string(description), std::string(name));
     }
     std::vector<std::string> layouts;
-    for (auto& [group, name] : byGroup)
-        layouts.push_back(std::move(name));
+    for (const std::string& description : descriptions) {
+        const auto it = byDescription.find(description);
+        layouts.push_back(it == byDescription.end() ? std::string() : it->second);
+    }
     return layouts;
+}
+
+std::string_view SystemLayoutList() {
+    static const std::string list = [] {
+        std::ifstream file("/usr/share/X11/xkb/rules/evdev.lst");
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }();
+    return list;
 }
 
 void SetKeyLayout(Key& key, const std::vector<std::string>& layouts, std::uint32_t group) {

@@ -1,8 +1,9 @@
 #pragma once
 // The short names of the keyboard's layouts ("us", "de"), so that the child's prompt can say
 // which layout a Caps Lock notice is about. The display servers name them in different places:
-// an X server in its XKB rules names (the root window's _XKB_RULES_NAMES), a Wayland
-// compositor in the symbols line of the keymap it hands out.
+// an X server in its XKB rules names (the root window's _XKB_RULES_NAMES); a Wayland
+// compositor's keymap only describes its groups ("German"), which xkeyboard-config's list of
+// layouts turns into their names.
 #include "lock/channel.h"
 
 #include <cstdint>
@@ -15,10 +16,14 @@ namespace pelorix::lock {
 // The layouts of a rules names' layout field: "us,de" gives us and de.
 std::vector<std::string> LayoutsFromRules(std::string_view layoutField);
 
-// The layouts of a keymap's text, from its symbols line (xkb_symbols "pc+us+de:2+inet(evdev)"
-// gives us and de): the first part after the base, then each part with a group number, in
-// group order. Empty when the text has no such line.
-std::vector<std::string> LayoutsFromKeymapText(std::string_view keymap);
+// The short names of layouts known by their descriptions ("German", "German (no dead keys)"),
+// as a keymap names its groups, looked up in an xkeyboard-config list (rules/evdev.lst): its
+// layouts, and its variants with their layouts. A description the list does not know gives an
+// empty name.
+std::vector<std::string> LayoutsFromDescriptions(const std::vector<std::string>& descriptions,
+                                                 std::string_view layoutList);
+// The list xkeyboard-config installs, read once; empty where there is none.
+std::string_view SystemLayoutList();
 
 // Names the key's layout: that of `group` where there is more than one layout; nothing
 // otherwise, or for a name too long for the field. Groups count from 0.

@@ -163,13 +163,18 @@ void WaylandSeat::LoadKeymap(std::uint32_t format, int fd, std::uint32_t size) {
     if (static_cast<const char*>(map)[size - 1] == '\0')
         keymap = xkb_keymap_new_from_string(context_, static_cast<const char*>(map),
                                             XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    std::vector<std::string> layouts =
-        keymap ? LayoutsFromKeymapText(static_cast<const char*>(map)) : layouts_;
     ::munmap(map, size);
     xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
     ReplaceKeymap(keymap_, state_, keymap, state);
-    if (state)
-        layouts_ = std::move(layouts);
+    if (!state)
+        return;
+    // The keymap describes its groups; the short names come from xkeyboard-config's list.
+    std::vector<std::string> descriptions;
+    for (xkb_layout_index_t i = 0; i < xkb_keymap_num_layouts(keymap_); ++i) {
+        const char* name = xkb_keymap_layout_get_name(keymap_, i);
+        descriptions.emplace_back(name ? name : "");
+    }
+    layouts_ = LayoutsFromDescriptions(descriptions, SystemLayoutList());
 }
 
 Key WaylandSeat::MakeKey(std::uint32_t key, bool pressed) const {

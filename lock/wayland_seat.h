@@ -69,7 +69,7 @@ class WaylandSeat {
     bool keysAtEnterArePresses_ = false;
     wl_pointer* pointer_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
-    std::vector<std::string> layouts_; // short names, from the keymap's symbols line
+    std::vector<std::string> layouts_; // short names of the keymap's groups
     xkb_state* state_ = nullptr;
     RepeatInfo repeat_;
     UniqueFd repeatTimer_;
