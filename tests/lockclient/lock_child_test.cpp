@@ -7,9 +7,11 @@
 #include "lockclient/lock_child.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
+#include "show/caps_lock_notice.h"
 #include "show/frm_get_pwd.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -392,6 +394,41 @@ class LockChildTest : public QObject {
         QTRY_VERIFY(!prompt.isVisible());
         QCOMPARE(pwdAccepted, accepted);
         QCOMPARE(pelorix::ignoreFirstMove, ignoreFirstMove);
+    }
+
+    // The prompt's Caps Lock notice follows the guard's keys: their Caps Lock bit, and the
+    // layout they name. A Caps Lock key's own press carries the state before it, as X reports
+    // it; its release the new one.
+    void capsLockNoticeFromTheGuardsKeys() {
+        FakeGuard guard;
+        LockChild child(guard.start(640, 480));
+        ResetGlobals();
+        CapsLockNotice::instance().report(false, QString());
+        FrmGetPwd prompt;
+        prompt.show();
+        QTRY_VERIFY(prompt.txtPwd()->hasFocus());
+        QVERIFY(!prompt.lblCaps()->isVisibleTo(&prompt));
+        const auto send = [&](std::uint32_t keysym, const char* text, std::uint32_t modifiers,
+                              bool pressed, const char* layout) {
+            lock::Key k{};
+            k.pressed = pressed ? 1 : 0;
+            k.keysym = keysym;
+            k.modifiers = modifiers;
+            qstrncpy(k.text, text, sizeof k.text);
+            qstrncpy(k.layout, layout, sizeof k.layout);
+            guard.send(k);
+        };
+        constexpr std::uint32_t CapsLock = 0xffe5;
+        send(CapsLock, "", 0, true, "");
+        send(CapsLock, "", lock::ModCapsLock, false, "");
+        QTRY_VERIFY(prompt.lblCaps()->isVisibleTo(&prompt));
+        QCOMPARE(prompt.lblCaps()->text(), QStringLiteral("Caps Lock is on"));
+        send(0x41, "A", lock::ModCapsLock, true, "de");
+        QTRY_COMPARE(prompt.lblCaps()->text(), QStringLiteral("Caps Lock is on (de)"));
+        QTRY_COMPARE(prompt.txtPwd()->text(), QStringLiteral("A"));
+        send(CapsLock, "", lock::ModCapsLock, true, "de");
+        send(CapsLock, "", 0, false, "de");
+        QTRY_VERIFY(!prompt.lblCaps()->isVisibleTo(&prompt));
     }
 
     // The pointer moves and clicks at the widget under it, in the window's own coordinates.
