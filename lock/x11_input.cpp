@@ -45,16 +45,20 @@ std::uint32_t ChannelModifiers(std::uint16_t state) {
     return bits;
 }
 
-// The layout field of the root window's _XKB_RULES_NAMES (rules, model, layout, variant and
-// options, each ended by a NUL).
-std::vector<std::string> ServerLayouts(xcb_connection_t* c, xcb_window_t root) {
+xcb_atom_t RulesNamesAtom(xcb_connection_t* c) {
     constexpr std::string_view Name = "_XKB_RULES_NAMES";
     auto atom = Take(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(Name.size()), Name.data()), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(Name.size()), Name.data()), nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The layout field of the root window's _XKB_RULES_NAMES (rules, model, layout, variant and
+// options, each ended by a NUL).
+std::vector<std::string> ServerLayouts(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+    if (atom == XCB_ATOM_NONE)
         return {};
     auto names = Take(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr));
+        c, xcb_get_property(c, 0, root, atom, XCB_ATOM_STRING, 0, 1024), nullptr));
     if (!names || names->format != 8)
         return {};
     const std::string_view value(
@@ -103,6 +107,11 @@ bool X11Input::Connect() {
         return false;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
 
+    // The layouts' names change with the rules names, which a new keymap may follow.
+    rulesNames_ = RulesNamesAtom(c_);
+    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &propertyChanges);
+
     std::uint8_t xkbError = 0;
     keyboardDevice_ = -1;
     if (xkb_x11_setup_xkb_extension(
@@ -141,7 +150,7 @@ void X11Input::LoadKeymap() {
     xkb_state* state =
         keymap ? xkb_x11_state_new_from_device(keymap, c_, keyboardDevice_) : nullptr;
     ReplaceKeymap(keymap_, state_, keymap, state);
-    layouts_ = ServerLayouts(c_, root_);
+    layouts_ = ServerLayouts(c_, root_, rulesNames_);
 }
 
 void X11Input::RetryGrab() {
@@ -212,6 +221,12 @@ bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin) {
                                         {},
                                         e->root_x - origin.x,
                                         e->root_y - origin.y});
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (e->window == root_ && e->atom == rulesNames_ && rulesNames_ != XCB_ATOM_NONE)
+                layouts_ = ServerLayouts(c_, root_, rulesNames_);
             break;
         }
         default:

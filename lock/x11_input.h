@@ -49,6 +49,7 @@ class X11Input {
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
     std::vector<std::string> layouts_; // short names, from the server's XKB rules names
+    xcb_atom_t rulesNames_ = XCB_ATOM_NONE;
 };
 
 } // namespace pelorix::lock

@@ -56,6 +56,18 @@ void CapsLockNotice::report(bool capsLock, const QString& layout) {
     emit changed();
 }
 
+void CapsLockNotice::reportKey(bool capsLockKey, bool pressed, bool capsBefore,
+                               const QString& layout) {
+    if (!capsLockKey) {
+        report(capsBefore, layout);
+    } else if (pressed) {
+        pressFoundLocked_ = capsBefore;
+        report(true, layout);
+    } else {
+        report(!pressFoundLocked_, layout);
+    }
+}
+
 void CapsLockNotice::query() {
 #ifdef PELORIX_HAVE_XCB
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -18,6 +18,10 @@ class CapsLockNotice : public QObject {
     // The keyboard as the keys' source reports it. `layout` is the current layout's short
     // name where the keymap has more than one, else empty.
     void report(bool capsLock, const QString& layout);
+    // A key as the lock's guard passes it on, with the Caps Lock state from before the key (as
+    // X and the compositors report keys). Only the Caps Lock key changes that state: it locks
+    // at the press that finds it off, and unlocks at the release of a press that found it on.
+    void reportKey(bool capsLockKey, bool pressed, bool capsBefore, const QString& layout);
     // Asks the display server for the keyboard's state now, where the program talks to one
     // (an X server); elsewhere (the lock's child) the reports are all there is.
     void query();
@@ -38,6 +42,7 @@ class CapsLockNotice : public QObject {
   private:
     CapsLockNotice() = default;
     bool capsLock_ = false;
+    bool pressFoundLocked_ = false;
     QString layout_;
 };
 

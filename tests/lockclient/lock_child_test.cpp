@@ -11,10 +11,10 @@
 #include "show/frm_get_pwd.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -397,8 +397,8 @@ class LockChildTest : public QObject {
     }
 
     // The prompt's Caps Lock notice follows the guard's keys: their Caps Lock bit, and the
-    // layout they name. A Caps Lock key's own press carries the state before it, as X reports
-    // it; its release the new one.
+    // layout they name. Each key carries the state from before it, as X reports keys: the Caps
+    // Lock key's release still says "on" when that release turns it off.
     void capsLockNoticeFromTheGuardsKeys() {
         FakeGuard guard;
         LockChild child(guard.start(640, 480));
@@ -427,7 +427,15 @@ class LockChildTest : public QObject {
         QTRY_COMPARE(prompt.lblCaps()->text(), QStringLiteral("Caps Lock is on (de)"));
         QTRY_COMPARE(prompt.txtPwd()->text(), QStringLiteral("A"));
         send(CapsLock, "", lock::ModCapsLock, true, "de");
-        send(CapsLock, "", 0, false, "de");
+        send(0x62, "b", lock::ModCapsLock, true, "de"); // typed while the key is held
+        QTRY_COMPARE(prompt.txtPwd()->text(), QStringLiteral("Ab"));
+        QVERIFY(prompt.lblCaps()->isVisibleTo(&prompt));
+        send(CapsLock, "", lock::ModCapsLock, false, "de");
+        QTRY_VERIFY(!prompt.lblCaps()->isVisibleTo(&prompt));
+        // Other keys carry the state as it stands.
+        send(0x41, "A", lock::ModCapsLock, true, "");
+        QTRY_COMPARE(prompt.lblCaps()->text(), QStringLiteral("Caps Lock is on"));
+        send(0x61, "a", 0, true, "");
         QTRY_VERIFY(!prompt.lblCaps()->isVisibleTo(&prompt));
     }
 
