@@ -60,7 +60,9 @@ e2e_assert "Caps Lock off: the notice goes" [ "$(notice_count '')" = 1 ]
 setxkbmap -layout de,us
 sleep 0.5
 xdotool key Caps_Lock
-wait_notice "Caps Lock is on (de)" 1
+wait_notice "Caps Lock is on (de)" 1 || true
+e2e_assert "two layouts: the notice names the current one" \
+    [ "$(notice_count 'Caps Lock is on (de)')" = 1 ]
 e2e_shot "$WORK/caps_de.png"
 xdotool key Caps_Lock
 wait_notice "" 2
