@@ -65,6 +65,38 @@ class ShowCapsLockTest : public QObject {
         QCOMPARE(CapsLockNotice::LayoutOf(rules, group), layout);
     }
 
+    // Keys as the lock's guard passes them on, each with the Caps Lock state from before it
+    // (X's release of the Caps Lock key that turns it off still says "on"): after each key,
+    // whether the notice is up. C: the Caps Lock key, pressed (v) or released (^); a: another
+    // key; + / -: the state the key carries.
+    void fromTheGuardsKeys_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("on") << "Cv- C^+"
+                            << "11";
+        QTest::newRow("on, then off") << "Cv- C^+ Cv+ C^+"
+                                      << "1110";
+        QTest::newRow("a key while it is held") << "Cv- a+ C^+ Cv+ a+ C^+"
+                                                << "111110";
+        QTest::newRow("other keys say it as it stands") << "a+ a- a+"
+                                                        << "101";
+        QTest::newRow("on before the first key") << "a+ Cv+ C^+"
+                                                 << "110";
+    }
+    void fromTheGuardsKeys() {
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        CapsLockNotice& notice = CapsLockNotice::instance();
+        QString seen;
+        for (const QString& key : keys.split(QLatin1Char(' '))) {
+            const bool capsKey = key.startsWith(QLatin1Char('C'));
+            const bool pressed = !capsKey || key.at(1) == QLatin1Char('v');
+            notice.reportKey(capsKey, pressed, key.endsWith(QLatin1Char('+')), QString());
+            seen += notice.capsLock() ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(seen, after);
+    }
+
     void promptFollowsTheKeyboard() {
         FrmGetPwd prompt;
         QSignalSpy changes(&prompt, &FrmGetPwd::capsNoticeChanged);
