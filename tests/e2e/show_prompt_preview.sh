@@ -68,3 +68,14 @@ for _ in $(seq 100); do
 done
 e2e_assert "the prompt is gone" show_no_window Password
 e2e_assert "no pointer over the show once the prompt is gone" wait_for pointer_hidden
+
+# The right password ends the preview; the setup dialog is still there, and Exit ends it.
+xdotool key shift
+e2e_wait_window Password 10 >/dev/null
+xdotool type --delay 20 'Sesame 42'
+xdotool key Return
+e2e_assert "the right password ends the preview" show_wait_moment "show closed" 10
+e2e_focus "$setup"
+xdotool key ctrl+x
+show_wait_exit "$PELORIX_PID" 10
+e2e_assert "the setup ends" [ "$STATUS" = 0 ]
