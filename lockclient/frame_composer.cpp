@@ -60,7 +60,8 @@ void DrawTitleBar(QPainter& painter, const QWidget& window) {
 // The classic arrow in design pixels, its tip at the origin.
 const QPointF Arrow[] = {{0, 0},   {0, 16},     {4, 12.5},   {7.5, 19},
                          {10, 18}, {6.5, 11.5}, {11.5, 11.5}};
-constexpr QSize ArrowArea(13, 21); // with its outline
+// Its area with the outline, which reaches half a pen beyond the corners: from (-1, -1) on.
+constexpr QSize ArrowArea(14, 22);
 
 double PointerZoom() {
     return std::max(1.0, DialogZoom());
@@ -70,8 +71,9 @@ double PointerZoom() {
 
 QRect FrameComposer::PointerArea(QPoint at) {
     const double zoom = PointerZoom();
-    return QRect(at - QPoint(1, 1),
-                 QSize(Zoomed(ArrowArea.width(), zoom) + 2, Zoomed(ArrowArea.height(), zoom) + 2));
+    const int margin = Zoomed(1, zoom);
+    return QRect(at - QPoint(margin, margin),
+                 QSize(Zoomed(ArrowArea.width(), zoom) + 1, Zoomed(ArrowArea.height(), zoom) + 1));
 }
 
 void FrameComposer::pointerMoved(QPoint at) {

@@ -2,6 +2,7 @@
 // and a real sealed memfd: what it draws into the shared frame and when, the input it turns
 // the guard's messages into, Pings, and Unlock.
 #include "drawing/panel_drawing.h"
+#include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "lock/channel.h"
 #include "lockclient/lock_child.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -473,24 +475,48 @@ class LockChildTest : public QObject {
     // No display server draws the pointer in the lock: the child draws an arrow into the
     // frame wherever the window (or widget) under it shows one, never over the show's blank
     // cursor, and draws its old place again when it moves or goes.
+    void pointerDrawnWhereTheWindowShowsOne_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("design size") << 1.0;
+        QTest::newRow("at a 4K stage's scale") << 4.5;
+    }
     void pointerDrawnWhereTheWindowShowsOne() {
+        QFETCH(double, zoom);
+        SetDialogZoom(zoom);
+        const auto restore = qScopeGuard([] { SetDialogZoom(1.0); });
         FakeGuard guard;
-        LockChild child(guard.start(320, 240));
-        QWidget* show = Window(Qt::red, QRect(0, 0, 320, 240));
+        LockChild child(guard.start(640, 480));
+        QWidget* show = Window(Qt::red, QRect(0, 0, 640, 480));
         show->setCursor(Qt::BlankCursor);
         auto* button = new QWidget(show);
-        button->setGeometry(200, 20, 100, 60);
+        button->setGeometry(400, 20, 200, 150);
         button->setCursor(Qt::ArrowCursor);
         button->show();
         guard.settle();
         const QRgb red = QColor(Qt::red).rgb();
         const QRgb white = QColor(Qt::white).rgb();
-        // (2, 8) from the tip lies inside the arrow, (0, 0) on its outline.
-        const auto arrowAt = [&](int x, int y) {
-            return guard.pixel(x + 2, y + 8) == white && guard.pixel(x, y) == Black;
+        // Where an arrow with its tip at (x, y) may paint, with a margin.
+        const auto around = [&](int x, int y) {
+            return QRect(x - 3, y - 3, int(15 * zoom) + 6, int(23 * zoom) + 6) &
+                   QRect(0, 0, 640, 480);
         };
+        // (2, 8) design pixels from the tip lie inside the arrow; its outline is black.
+        const auto arrowAt = [&](int x, int y) {
+            int outline = 0;
+            const QRect r = around(x, y);
+            for (int py = r.top(); py <= r.bottom(); ++py)
+                for (int px = r.left(); px <= r.right(); ++px)
+                    outline += guard.pixel(px, py) == Black;
+            return guard.pixel(x + int(2 * zoom), y + int(8 * zoom)) == white && outline >= 10;
+        };
+        // Nothing of an arrow is left there.
         const auto bareAt = [&](int x, int y) {
-            return guard.pixel(x + 2, y + 8) == red && guard.pixel(x, y) == red;
+            const QRect r = around(x, y);
+            for (int py = r.top(); py <= r.bottom(); ++py)
+                for (int px = r.left(); px <= r.right(); ++px)
+                    if (guard.pixel(px, py) != red)
+                        return false;
+            return true;
         };
         guard.send(lock::Motion{100, 100});
         guard.settle();
@@ -499,21 +525,25 @@ class LockChildTest : public QObject {
         show->setCursor(Qt::ArrowCursor);
         guard.settle();
         QVERIFY(arrowAt(100, 100));
-        guard.send(lock::Motion{150, 160});
+        // The outline whole, half a pen wide beyond the arrow's edge, also at a large zoom.
+        const int halfPen = int(zoom / 2);
+        if (halfPen >= 1)
+            QCOMPARE(guard.pixel(100 - halfPen, 100 + int(8 * zoom)), Black);
+        guard.send(lock::Motion{250, 300});
         guard.settle();
         QVERIFY(bareAt(100, 100));
-        QVERIFY(arrowAt(150, 160));
+        QVERIFY(arrowAt(250, 300));
         show->setCursor(Qt::BlankCursor);
         guard.settle();
-        QVERIFY(bareAt(150, 160));
+        QVERIFY(bareAt(250, 300));
         // A widget with a pointer of its own over a window without one.
-        guard.send(lock::Motion{220, 30});
+        guard.send(lock::Motion{420, 30});
         guard.settle();
-        QVERIFY(arrowAt(220, 30));
-        guard.send(lock::Motion{20, 30});
+        QVERIFY(arrowAt(420, 30));
+        guard.send(lock::Motion{40, 30});
         guard.settle();
-        QVERIFY(bareAt(220, 30));
-        QVERIFY(bareAt(20, 30));
+        QVERIFY(bareAt(420, 30));
+        QVERIFY(bareAt(40, 30));
         delete show;
     }
 
