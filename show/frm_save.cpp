@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -852,10 +853,10 @@ bool FrmSave::Form_QueryUnload() {
                 trace(prompt.lblCaps()->text());
         }
         // OK and Cancel are not clicked blind: the pointer shows wherever it is while the
-        // prompt is up.
+        // prompt is up, and only then.
         showPointer(true);
+        const auto hidePointer = qScopeGuard([this] { showPointer(false); });
         prompt.showModal();
-        showPointer(false);
         prompt_ = nullptr;
     }
     // Only the right password ends a protected show (or the session, by a signal).
