@@ -64,6 +64,12 @@ wait_notice "Caps Lock is on (de)" 1 || true
 e2e_assert "two layouts: the notice names the current one" \
     [ "$(notice_count 'Caps Lock is on (de)')" = 1 ]
 e2e_shot "$WORK/caps_de.png"
+# The desktop switches to the second layout: the guard's next key (Shift, key code 50) names it.
+"$APP_SRC_DIR/../tests/show/show_xkb_group" 1 50
+wait_notice "Caps Lock is on (us)" 1 || true
+e2e_assert "after a layout switch the notice names the new layout" \
+    [ "$(notice_count 'Caps Lock is on (us)')" = 1 ]
+"$APP_SRC_DIR/../tests/show/show_xkb_group" 0
 xdotool key Caps_Lock
 wait_notice "" 2
 setxkbmap -layout us

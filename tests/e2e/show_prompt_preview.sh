@@ -2,12 +2,14 @@
 # The prompt of a protected show that runs on the display itself (the setup's preview): at the
 # fitted stage's scale, the pointer shown while it is up and hidden again after, and "Caps Lock
 # is on" with the current layout's name, read from the X server, also when Caps Lock was on
-# before the prompt opened.
+# before the prompt opened and after the desktop switched the layout.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/show_lib.sh"
 E2E_SCREEN=${E2E_SCREEN:-1280x1024x24} e2e_init "$@"
 PROBE=$APP_SRC_DIR/../tests/show/show_cursor_probe
 [ -x "$PROBE" ] || e2e_fail "no $PROBE"
+GROUP=$APP_SRC_DIR/../tests/show/show_xkb_group
+[ -x "$GROUP" ] || e2e_fail "no $GROUP"
 show_ini True "$(show_record 'Sesame 42')" 30 True
 export PELORIX_SHOW_TRACE=1
 setxkbmap -layout us,de
@@ -57,6 +59,13 @@ xdotool key Caps_Lock
 wait_notice "Caps Lock is on (us)" 2 || true
 e2e_assert "Caps Lock on at the prompt: the notice" [ "$(notice_count 'Caps Lock is on (us)')" = 2 ]
 e2e_shot "$WORK/caps.png"
+# The desktop switches to the second layout; the notice names it from the next key on.
+"$GROUP" 1
+xdotool key shift
+wait_notice "Caps Lock is on (de)" 1 || true
+e2e_assert "after a layout switch the notice names the new layout" \
+    [ "$(notice_count 'Caps Lock is on (de)')" = 1 ]
+"$GROUP" 0
 xdotool key Caps_Lock
 wait_notice "" 2 || true
 
