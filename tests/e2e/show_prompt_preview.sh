@@ -59,9 +59,9 @@ xdotool key Caps_Lock
 wait_notice "Caps Lock is on (us)" 2 || true
 e2e_assert "Caps Lock on at the prompt: the notice" [ "$(notice_count 'Caps Lock is on (us)')" = 2 ]
 e2e_shot "$WORK/caps.png"
-# The desktop switches to the second layout; the notice names it from the next key on.
-"$GROUP" 1
-xdotool key shift
+# The desktop switches to the second layout; the notice names it from the next key on (Shift,
+# key code 50, typed by the tool: xdotool would switch the group for its own key).
+"$GROUP" 1 50
 wait_notice "Caps Lock is on (de)" 1 || true
 e2e_assert "after a layout switch the notice names the new layout" \
     [ "$(notice_count 'Caps Lock is on (de)')" = 1 ]
