@@ -2,10 +2,10 @@
 
 #include "lock/keyboard_layouts.h"
 #include "lock/x11_connection.h"
+#include "lock/xkb_key.h"
 #include "lock/xkb_keymap.h"
 
 #include <cstdlib>
-#include <cstring>
 // xcb's XKB header names a field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -180,18 +180,15 @@ void X11Input::RetryGrab() {
 
 Key X11Input::MakeKey(bool pressed, xcb_keycode_t code, std::uint16_t state) {
     Key key{};
-    key.pressed = pressed ? 1 : 0;
-    key.modifiers = ChannelModifiers(state);
+    if (!state_) {
+        key.pressed = pressed ? 1 : 0;
+        key.modifiers = ChannelModifiers(state);
+    } else {
+        // The modifiers and group as the server saw them at this key.
+        xkb_state_update_mask(state_, state & 0xff, 0, 0, (state >> 13) & 3, 0, 0);
+        key = KeyFromXkb(state_, code, pressed);
+    }
     SetKeyLayout(key, layouts_, (state >> 13) & 3);
-    if (!state_)
-        return key;
-    // The modifiers and group as the server saw them at this key.
-    xkb_state_update_mask(state_, state & 0xff, 0, 0, (state >> 13) & 3, 0, 0);
-    key.keysym = xkb_state_key_get_one_sym(state_, code);
-    const int length = xkb_state_key_get_utf8(state_, code, key.text, sizeof key.text);
-    // A text that does not fit whole is no text.
-    if (length < 0 || length >= static_cast<int>(sizeof key.text))
-        std::memset(key.text, 0, sizeof key.text);
     return key;
 }
 

@@ -118,8 +118,8 @@ void WaylandKeysTest::usLayout() {
     }
 }
 
-// The Caps Lock bit says that Caps Lock is locked on (the prompt's notice), not that the key
-// is held.
+// The Caps Lock bit says that Caps Lock is in effect, as X's core state says it: the capitals
+// come (the prompt's notice), whether it is locked on or its key is held.
 void WaylandKeysTest::capsLockBit_data() {
     QTest::addColumn<bool>("held");
     QTest::addColumn<bool>("locked");
@@ -127,7 +127,7 @@ void WaylandKeysTest::capsLockBit_data() {
     QTest::addColumn<std::uint32_t>("modifiers");
     QTest::newRow("off") << false << false << "a" << 0u;
     QTest::newRow("locked on") << false << true << "A" << ModCapsLock;
-    QTest::newRow("held, not locked") << true << false << "A" << 0u;
+    QTest::newRow("held, not locked") << true << false << "A" << ModCapsLock;
 }
 
 void WaylandKeysTest::capsLockBit() {
