@@ -42,10 +42,10 @@ class X11Covers {
     // True when the copy is already done (no shared memory with the server).
     bool Present(Rect damaged);
     void ShowNotice(bool shown);
-    // While the grab is not held, keys go to the focused window: the cover takes the focus
-    // (again on every call, since others may set it too), so keys typed before the grab is
-    // taken reach the cover, which drops them. ReturnFocus gives it back to the window that
-    // had it first, once the grab holds the keys or the lock ends.
+    // While the grab is not held (before it is taken, or between its loss and its retake),
+    // keys go to the focused window: the cover holds the focus for the whole lock (taken
+    // again on every call, since others may set it too), so such keys reach the cover, which
+    // drops them. ReturnFocus gives it back to the window that had it first, as the lock ends.
     void HoldFocus();
     void ReturnFocus();
     void Release();
