@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <utility>
 // xcb's XKB header names a field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -48,6 +49,14 @@ std::uint32_t ChannelModifiers(std::uint16_t state) {
     return bits;
 }
 
+// A position on another X screen than the show's is outside the frame (up and left of it,
+// still moving as the pointer moves), never at the same place of the show's monitor.
+std::pair<int, int> Position(bool sameScreen, int rootX, int rootY, const MonitorArea& origin) {
+    if (!sameScreen)
+        return {-1 - rootX, -1 - rootY};
+    return {rootX - origin.x, rootY - origin.y};
+}
+
 } // namespace
 
 X11Input::~X11Input() {
@@ -77,10 +86,15 @@ int X11Input::Fd() const {
 
 bool X11Input::Connect() {
     Disconnect();
-    c_ = ConnectDisplay();
+    int screenNumber = 0;
+    c_ = ConnectDisplay(&screenNumber);
     if (!c_)
         return false;
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    // The grab on the show screen's root holds keyboard and pointer on every screen.
+    auto screen = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; i < screenNumber && screen.rem > 1; ++i)
+        xcb_screen_next(&screen);
+    root_ = screen.data->root;
     // The ends of grabs, ours among them, as the server tells the grab window.
     const std::uint32_t rootMask =
         XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -216,18 +230,17 @@ bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin, bo
         }
         case XCB_MOTION_NOTIFY: {
             auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
-            listener.OnInput(Motion{e->root_x - origin.x, e->root_y - origin.y});
+            const auto [x, y] = Position(e->same_screen, e->root_x, e->root_y, origin);
+            listener.OnInput(Motion{x, y});
             break;
         }
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE: {
             auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+            const auto [x, y] = Position(e->same_screen, e->root_x, e->root_y, origin);
             if (e->detail >= 1 && e->detail <= 5)
-                listener.OnInput(Button{static_cast<std::uint8_t>(type == XCB_BUTTON_PRESS),
-                                        e->detail,
-                                        {},
-                                        e->root_x - origin.x,
-                                        e->root_y - origin.y});
+                listener.OnInput(Button{
+                    static_cast<std::uint8_t>(type == XCB_BUTTON_PRESS), e->detail, {}, x, y});
             break;
         }
         default:

@@ -14,10 +14,21 @@
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
 //   lock_x_client race                waits for a viewable cover, then asks for the keyboard
 //                                     at once; prints "grab refused" or "grab taken"
-//   lock_x_client ATTACK              ATTACK on the cover (the root's child named "Pelorix lock"):
-//                                     unmap, move, resize, lower, destroy, reparent, shape, kill;
-//                                     prints "restored_ms N" once the cover is on top again,
-//                                     mapped, over the whole screen (exit 1 after 3 s without)
+//   lock_x_client paint-overlay MS SECS  draws yellow into the Composite overlay window every
+//                                     MS ms (prints "painting")
+//   lock_x_client break-grab [grab]   types Ctrl+Alt+KP_Divide (XF86Ungrab with the keyboard
+//                                     option grab:break_actions) and 12 F12 at once through
+//                                     XTEST; with `grab`, asks for the keyboard right after.
+//                                     Prints "broken" once the root hears a grab end, then
+//                                     "retaken_ms N" once it hears one start again ("not
+//                                     retaken" after 3 s), and "grab taken|refused" with `grab`
+//   lock_x_client ATTACK              ATTACK on the cover (the window named "Pelorix lock", a
+//                                     child of the Composite overlay window where the server has
+//                                     one, else of the root): unmap, move, resize, lower,
+//                                     destroy, reparent, shape, kill; prints "restored_ms N" once
+//                                     the cover is on top again, mapped, over the whole screen
+//                                     (exit 1 after 3 s without)
+#include <xcb/composite.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -40,6 +51,30 @@ template <typename T> Reply<T> Take(T* r) {
 
 xcb_connection_t* c;
 xcb_screen_t* screen;
+// The screen's Composite overlay window, or none without Composite. Asking for it maps it
+// (while this client runs), so only the clients that look at it or draw into it ask.
+xcb_window_t Overlay() {
+    static bool asked = false;
+    static xcb_window_t overlay = XCB_NONE;
+    if (asked)
+        return overlay;
+    asked = true;
+    if (const auto* composite = xcb_get_extension_data(c, &xcb_composite_id);
+        composite && composite->present) {
+        Take(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+        if (auto reply = Take(xcb_composite_get_overlay_window_reply(
+                c, xcb_composite_get_overlay_window(c, screen->root), nullptr)))
+            overlay = reply->overlay_win;
+    }
+    return overlay;
+}
+
+xcb_window_t TopChild(xcb_window_t parent) {
+    auto tree = Take(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+    if (!tree || xcb_query_tree_children_length(tree.get()) == 0)
+        return XCB_NONE;
+    return xcb_query_tree_children(tree.get())[xcb_query_tree_children_length(tree.get()) - 1];
+}
 
 // Wall-clock ms, to set beside the other programs' logs.
 long long NowMs() {
@@ -57,13 +92,14 @@ std::string Name(xcb_window_t w) {
                        xcb_get_property_value_length(r.get()));
 }
 
-// The cover, if it is the topmost child of the root, viewable, and over the whole screen.
+// The cover, if it is the topmost child of the overlay (which the server keeps over every
+// child of the root, and leaves out of the root's tree) or, without Composite, of the root,
+// viewable, and over the whole screen.
 xcb_window_t CoverOnTop() {
-    auto tree = Take(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
-    if (!tree || xcb_query_tree_children_length(tree.get()) == 0)
+    const xcb_window_t overlay = Overlay();
+    const xcb_window_t top = TopChild(overlay != XCB_NONE ? overlay : screen->root);
+    if (top == XCB_NONE)
         return 0;
-    const xcb_window_t top =
-        xcb_query_tree_children(tree.get())[xcb_query_tree_children_length(tree.get()) - 1];
     auto attributes =
         Take(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
     auto geometry = Take(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
@@ -87,6 +123,23 @@ xcb_window_t FindCover() {
     }
     std::fprintf(stderr, "no cover on top\n");
     std::exit(1);
+}
+
+// Whether a viewable window named "Pelorix lock" is among the children of `parent`, down to
+// `depth` levels.
+bool CoverViewable(xcb_window_t parent, int depth) {
+    auto tree = Take(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+    const int n = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        auto a = Take(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+            (Name(children[i]) == "Pelorix lock" ||
+             (depth > 1 && CoverViewable(children[i], depth - 1))))
+            return true;
+    }
+    return false;
 }
 
 xcb_window_t MakeWindow(bool overrideRedirect, std::uint32_t color, int x, int y, int w, int h) {
@@ -213,6 +266,110 @@ int Attack(const std::string& attack) {
     return 1;
 }
 
+// The keycode of a keysym in the server's keymap, or 0.
+xcb_keycode_t KeycodeOf(xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto map = Take(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!map)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    for (int i = 0; i < count * perCode; ++i)
+        if (syms[i] == keysym)
+            return static_cast<xcb_keycode_t>(setup->min_keycode + i / perCode);
+    return 0;
+}
+
+void FakeKey(xcb_keycode_t code, bool press) {
+    xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+}
+
+int PaintOverlay(int periodMs, int seconds) {
+    const xcb_window_t overlay = Overlay();
+    if (overlay == XCB_NONE)
+        return 2;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t yellow = 0xffff00;
+    xcb_create_gc(c, gc, overlay, XCB_GC_FOREGROUND, &yellow);
+    const xcb_rectangle_t area{100, 100, 400, 300};
+    std::printf("painting\n");
+    std::fflush(stdout);
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        xcb_poly_fill_rectangle(c, overlay, gc, 1, &area);
+        Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+    }
+    return 0;
+}
+
+int BreakGrab(bool grab) {
+    const xcb_keycode_t control = KeycodeOf(0xffe3), alt = KeycodeOf(0xffe9),
+                        divide = KeycodeOf(0xffaf), f12 = KeycodeOf(0xffc9);
+    if (!control || !alt || !divide || !f12)
+        return 2;
+    // The grab's ends and starts, as the server tells the root: focus events of mode
+    // NotifyUngrab and NotifyGrab.
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    // One batch: the keys typed right after the break come long before any answer to it.
+    for (const xcb_keycode_t code : {control, alt, divide})
+        FakeKey(code, true);
+    for (const xcb_keycode_t code : {divide, alt, control})
+        FakeKey(code, false);
+    for (int i = 0; i < 12; ++i) {
+        FakeKey(f12, true);
+        FakeKey(f12, false);
+    }
+    xcb_grab_keyboard_cookie_t grabCookie{};
+    if (grab)
+        grabCookie = xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                       XCB_GRAB_MODE_ASYNC);
+    xcb_flush(c);
+    bool broken = false;
+    Clock::time_point brokenAt;
+    const auto limit = Clock::now() + std::chrono::seconds(3);
+    bool retaken = false;
+    while (Clock::now() < limit && !retaken) {
+        xcb_generic_event_t* e = xcb_poll_for_event(c);
+        if (!e) {
+            if (xcb_connection_has_error(c))
+                return 2;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
+        const std::uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+            const std::uint8_t mode = reinterpret_cast<xcb_focus_in_event_t*>(e)->mode;
+            if (mode == XCB_NOTIFY_MODE_UNGRAB && !broken) {
+                broken = true;
+                brokenAt = Clock::now();
+                std::printf("broken\n");
+            } else if (mode == XCB_NOTIFY_MODE_GRAB && broken) {
+                retaken = true;
+                std::printf(
+                    "retaken_ms %.2f\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - brokenAt).count());
+            }
+        }
+        std::free(e);
+    }
+    if (!retaken)
+        std::printf(broken ? "not retaken\n" : "not broken\n");
+    if (grab) {
+        auto reply = Take(xcb_grab_keyboard_reply(c, grabCookie, nullptr));
+        std::printf(reply && reply->status == XCB_GRAB_STATUS_SUCCESS ? "grab taken\n"
+                                                                      : "grab refused\n");
+    }
+    std::fflush(stdout);
+    return retaken ? 0 : 1;
+}
+
 int HoldKeyboard(double seconds) {
     const xcb_window_t window = MakeWindow(true, 0x00ffff, 0, 0, 50, 50);
     const auto limit = Clock::now() + std::chrono::seconds(2);
@@ -231,28 +388,15 @@ int HoldKeyboard(double seconds) {
     std::printf("held %lld\n", NowMs());
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    // F12 in the server's keymap.
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto map = Take(xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
-        nullptr));
-    if (!map)
-        return 1;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-    const int perCode = map->keysyms_per_keycode;
-    xcb_keycode_t f12 = 0;
-    for (int i = 0; i < count * perCode && !f12; ++i)
-        if (syms[i] == 0xffc9) // XK_F12
-            f12 = static_cast<xcb_keycode_t>(setup->min_keycode + i / perCode);
+    const xcb_keycode_t f12 = KeycodeOf(0xffc9);
     if (!f12)
         return 1;
     // The release and the keys in one batch: the keys come a fraction of a millisecond after
     // the release, long before a waiting grab's next try.
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     for (int i = 0; i < 3; ++i) {
-        xcb_test_fake_input(c, XCB_KEY_PRESS, f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        FakeKey(f12, true);
+        FakeKey(f12, false);
     }
     Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     std::printf("released %lld\n", NowMs());
@@ -265,10 +409,14 @@ int HoldKeyboard(double seconds) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
-    c = xcb_connect(nullptr, nullptr);
+    int screenNumber = 0;
+    c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c))
         return 2;
-    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && roots.rem > 1; ++i)
+        xcb_screen_next(&roots);
+    screen = roots.data;
     const std::string command = argv[1];
     if ((command == "log" || command == "log-app") && argc > 2) {
         FILE* out = std::fopen(argv[2], "a");
@@ -284,6 +432,10 @@ int main(int argc, char** argv) {
         LogInput(w, out, Clock::now() + std::chrono::hours(1), command == "log");
         return 0;
     }
+    if (command == "paint-overlay" && argc > 3)
+        return PaintOverlay(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (command == "break-grab")
+        return BreakGrab(argc > 2 && std::string(argv[2]) == "grab");
     if (command == "hold-keyboard" && argc > 2)
         return HoldKeyboard(std::atof(argv[2]));
     if (command == "override" && argc > 2) {
@@ -312,17 +464,8 @@ int main(int argc, char** argv) {
     if (command == "race") {
         // As fast as the server answers: any gap between the cover and the grab shows.
         for (;;) {
-            auto tree = Take(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
-            const int n = tree ? xcb_query_tree_children_length(tree.get()) : 0;
-            const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
-            bool covered = false;
-            for (int i = 0; i < n && !covered; ++i) {
-                auto a = Take(xcb_get_window_attributes_reply(
-                    c, xcb_get_window_attributes(c, children[i]), nullptr));
-                covered = a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
-                          Name(children[i]) == "Pelorix lock";
-            }
-            if (!covered)
+            if (!CoverViewable(screen->root, 2) &&
+                !(Overlay() != XCB_NONE && CoverViewable(Overlay(), 1)))
                 continue;
             auto grab = Take(
                 xcb_grab_keyboard_reply(c,
