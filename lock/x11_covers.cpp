@@ -313,7 +313,12 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
             for (auto& cover : screens_)
                 cover.Place();
             showMonitorResized |= before.width != show_.width || before.height != show_.height;
-            redraw |= !(before == show_);
+            if (!(before == show_)) {
+                // What the frame covered at its old place goes black: the other monitors
+                // show nothing of the show.
+                xcb_clear_area(c_, 0, ShowScreen().Window(), 0, 0, 0, 0);
+                redraw = true;
+            }
         }
         if (restack)
             for (auto& cover : screens_)

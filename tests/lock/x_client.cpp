@@ -16,12 +16,15 @@
 //                                     at once; prints "grab refused" or "grab taken"
 //   lock_x_client paint-overlay MS SECS  draws yellow into the Composite overlay window every
 //                                     MS ms (prints "painting")
+//   lock_x_client compositor SECS     like a compositor: holds the Composite overlay window with
+//                                     an empty input shape (clicks go through it), prints "ready"
 //   lock_x_client break-grab [grab]   types Ctrl+Alt+KP_Divide (XF86Ungrab with the keyboard
 //                                     option grab:break_actions) and 12 F12 at once through
 //                                     XTEST; with `grab`, asks for the keyboard right after.
 //                                     Prints "broken" once the root hears a grab end, then
-//                                     "retaken_ms N" once it hears one start again ("not
-//                                     retaken" after 3 s), and "grab taken|refused" with `grab`
+//                                     "retaken_ms N" (since the break was sent) once it hears one
+//                                     start again ("not retaken" after 3 s), and "grab
+//                                     taken|refused" with `grab`
 //   lock_x_client ATTACK              ATTACK on the cover (the window named "Pelorix lock", a
 //                                     child of the Composite overlay window where the server has
 //                                     one, else of the root): unmap, move, resize, lower,
@@ -307,6 +310,19 @@ int PaintOverlay(int periodMs, int seconds) {
     return 0;
 }
 
+int ActAsCompositor(double seconds) {
+    const xcb_window_t overlay = Overlay();
+    if (overlay == XCB_NONE)
+        return 2;
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         overlay, 0, 0, 0, nullptr);
+    Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return 0;
+}
+
 int BreakGrab(bool grab) {
     const xcb_keycode_t control = KeycodeOf(0xffe3), alt = KeycodeOf(0xffe9),
                         divide = KeycodeOf(0xffaf), f12 = KeycodeOf(0xffc9);
@@ -331,8 +347,10 @@ int BreakGrab(bool grab) {
         grabCookie = xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
                                        XCB_GRAB_MODE_ASYNC);
     xcb_flush(c);
+    // From the break sent to the grab heard back: an upper bound of the time the grab was
+    // away (both focus events often arrive in one read).
+    const auto sentAt = Clock::now();
     bool broken = false;
-    Clock::time_point brokenAt;
     const auto limit = Clock::now() + std::chrono::seconds(3);
     bool retaken = false;
     while (Clock::now() < limit && !retaken) {
@@ -348,13 +366,12 @@ int BreakGrab(bool grab) {
             const std::uint8_t mode = reinterpret_cast<xcb_focus_in_event_t*>(e)->mode;
             if (mode == XCB_NOTIFY_MODE_UNGRAB && !broken) {
                 broken = true;
-                brokenAt = Clock::now();
                 std::printf("broken\n");
             } else if (mode == XCB_NOTIFY_MODE_GRAB && broken) {
                 retaken = true;
                 std::printf(
                     "retaken_ms %.2f\n",
-                    std::chrono::duration<double, std::milli>(Clock::now() - brokenAt).count());
+                    std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
             }
         }
         std::free(e);
@@ -434,6 +451,8 @@ int main(int argc, char** argv) {
     }
     if (command == "paint-overlay" && argc > 3)
         return PaintOverlay(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (command == "compositor" && argc > 2)
+        return ActAsCompositor(std::atof(argv[2]));
     if (command == "break-grab")
         return BreakGrab(argc > 2 && std::string(argv[2]) == "grab");
     if (command == "hold-keyboard" && argc > 2)
