@@ -10,6 +10,8 @@
 //                                     SECS and at once types F12 three times through XTEST, the
 //                                     keys falling in the gap before a waiting grab is taken
 //                                     (prints "released MS")
+//   lock_x_client probe-grab          asks for the keyboard once: exit 0 when another client
+//                                     holds it, 1 when this one got it (and let go at once)
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
 //   lock_x_client race                waits for a viewable cover, then asks for the keyboard
@@ -24,7 +26,7 @@
 //                                     Prints "broken" once the root hears a grab end, then
 //                                     "retaken_ms N" (since the break was sent) once it hears one
 //                                     start again ("not retaken" after 3 s), and "grab
-//                                     taken|refused" with `grab`
+//                                     taken|refused" with `grab` (a grab taken is held 1 s)
 //   lock_x_client ATTACK              ATTACK on the cover (the window named "Pelorix lock", a
 //                                     child of the Composite overlay window where the server has
 //                                     one, else of the root): unmap, move, resize, lower,
@@ -380,8 +382,12 @@ int BreakGrab(bool grab) {
         std::printf(broken ? "not retaken\n" : "not broken\n");
     if (grab) {
         auto reply = Take(xcb_grab_keyboard_reply(c, grabCookie, nullptr));
-        std::printf(reply && reply->status == XCB_GRAB_STATUS_SUCCESS ? "grab taken\n"
-                                                                      : "grab refused\n");
+        const bool taken = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::printf(taken ? "grab taken\n" : "grab refused\n");
+        std::fflush(stdout);
+        // A grab taken is held a second, so that the caller can see where keys go meanwhile.
+        if (taken)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     std::fflush(stdout);
     return retaken ? 0 : 1;
@@ -451,6 +457,19 @@ int main(int argc, char** argv) {
     }
     if (command == "paint-overlay" && argc > 3)
         return PaintOverlay(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (command == "probe-grab") {
+        auto grab = Take(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        const bool got = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+        if (got) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+        return got ? 1 : 0;
+    }
     if (command == "compositor" && argc > 2)
         return ActAsCompositor(std::atof(argv[2]));
     if (command == "break-grab")
