@@ -30,7 +30,8 @@
 //   lock_x_client ATTACK              ATTACK on the cover (the window named "Pelorix lock", a
 //                                     child of the Composite overlay window where the server has
 //                                     one, else of the root): unmap, move, resize, lower,
-//                                     destroy, reparent, shape, kill; prints "restored_ms N" once
+//                                     destroy, reparent, shape, kill, and on the overlay
+//                                     unmap-overlay, shape-overlay; prints "restored_ms N" once
 //                                     the cover is on top again, mapped, over the whole screen
 //                                     (exit 1 after 3 s without)
 #include <xcb/composite.h>
@@ -113,10 +114,15 @@ xcb_window_t CoverOnTop() {
         geometry->x != 0 || geometry->y != 0 || geometry->width != root->width ||
         geometry->height != root->height || Name(top) != "Pelorix lock")
         return 0;
-    // An attacker's shape would cut holes; a cover that is shaped is not whole.
-    auto shape = Take(xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, top), nullptr));
-    if (shape && shape->bounding_shaped)
-        return 0;
+    // An attacker's shape would cut holes; a cover (or an overlay) that is shaped is not
+    // whole, and a cover in an unmapped overlay is not viewable.
+    for (const xcb_window_t w : {top, overlay}) {
+        if (w == XCB_NONE)
+            continue;
+        auto shape = Take(xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, w), nullptr));
+        if (shape && shape->bounding_shaped)
+            return 0;
+    }
     return top;
 }
 
@@ -248,6 +254,12 @@ int Attack(const std::string& attack) {
     } else if (attack == "shape") {
         const xcb_rectangle_t hole{0, 0, 10, 10};
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, 0, cover, 0, 0, 1, &hole);
+    } else if (attack == "unmap-overlay" && Overlay() != XCB_NONE) {
+        xcb_unmap_window(c, Overlay());
+    } else if (attack == "shape-overlay" && Overlay() != XCB_NONE) {
+        const xcb_rectangle_t hole{0, 0, 10, 10};
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, 0, Overlay(), 0, 0, 1,
+                             &hole);
     } else if (attack == "kill") {
         xcb_kill_client(c, cover);
     } else {
