@@ -172,12 +172,12 @@ void X11Covers::ReadLayout() {
     show_ = chosen;
 }
 
-X11Covers::Pending* X11Covers::PendingOf(std::vector<Pending>& pending, xcb_window_t window) {
+std::optional<std::size_t>
+X11Covers::ScreenWhere(xcb_window_t window, xcb_window_t (X11ScreenCover::*of)() const) const {
     for (std::size_t i = 0; i < screens_.size(); ++i)
-        if (window == screens_[i].Window() || window == screens_[i].Root() ||
-            window == screens_[i].Overlay())
-            return &pending[i];
-    return nullptr;
+        if (window != XCB_NONE && (screens_[i].*of)() == window)
+            return i;
+    return std::nullopt;
 }
 
 bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
@@ -186,18 +186,11 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
     for (;;) {
         bool any = false, restack = false, layout = false, redraw = false;
         std::vector<Pending> pending(screens_.size());
-        // Only for a window of one of the screens.
-        const auto of = [&](xcb_window_t window) -> Pending& {
-            return *PendingOf(pending, window);
+        const auto coverOf = [this](xcb_window_t w) {
+            return ScreenWhere(w, &X11ScreenCover::Window);
         };
-        const auto isCover = [this](xcb_window_t window) {
-            return std::any_of(screens_.begin(), screens_.end(),
-                               [window](const auto& s) { return s.Window() == window; });
-        };
-        const auto isOverlay = [this](xcb_window_t window) {
-            return window != XCB_NONE &&
-                   std::any_of(screens_.begin(), screens_.end(),
-                               [window](const auto& s) { return s.Overlay() == window; });
+        const auto overlayOf = [this](xcb_window_t w) {
+            return ScreenWhere(w, &X11ScreenCover::Overlay);
         };
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
             any = true;
@@ -214,36 +207,33 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
                 break;
             case XCB_CONFIGURE_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-                if (std::any_of(screens_.begin(), screens_.end(),
-                                [e](const auto& s) { return s.Root() == e->window; }))
+                if (ScreenWhere(e->window, &X11ScreenCover::Root))
                     layout = true;
-                else if (isCover(e->window))
-                    of(e->window).geometry = {e->x, e->y, e->width, e->height, e->border_width};
+                else if (const auto i = coverOf(e->window))
+                    pending[*i].geometry = {e->x, e->y, e->width, e->height, e->border_width};
                 restack = true;
                 break;
             }
             case XCB_UNMAP_NOTIFY: {
                 const xcb_window_t window =
                     reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
-                if (isCover(window))
-                    of(window).map = true;
-                else if (isOverlay(window))
-                    of(window).mendOverlay = true;
+                if (const auto i = coverOf(window))
+                    pending[*i].map = true;
+                else if (const auto j = overlayOf(window))
+                    pending[*j].mendOverlay = true;
                 break;
             }
             case XCB_DESTROY_NOTIFY: {
                 const xcb_window_t window =
                     reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
-                if (isCover(window))
-                    of(window).recreate = true;
+                if (const auto i = coverOf(window))
+                    pending[*i].recreate = true;
                 break;
             }
             case XCB_REPARENT_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-                if (Pending* p = isCover(e->window) ? PendingOf(pending, e->window) : nullptr;
-                    p &&
-                    e->parent != screens_[static_cast<std::size_t>(p - pending.data())].Parent())
-                    p->reparent = true;
+                if (const auto i = coverOf(e->window); i && e->parent != screens_[*i].Parent())
+                    pending[*i].reparent = true;
                 restack = true;
                 break;
             }
@@ -252,7 +242,7 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
                 break;
             case XCB_VISIBILITY_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_visibility_notify_event_t*>(event);
-                restack |= isCover(e->window) && e->state != XCB_VISIBILITY_UNOBSCURED;
+                restack |= coverOf(e->window) && e->state != XCB_VISIBILITY_UNOBSCURED;
                 break;
             }
             default:
@@ -262,10 +252,10 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
                 } else if (shape_ && type == shapeEvent_ + XCB_SHAPE_NOTIFY) {
                     const xcb_window_t window =
                         reinterpret_cast<xcb_shape_notify_event_t*>(event)->affected_window;
-                    if (isCover(window))
-                        of(window).shape = true;
-                    else if (isOverlay(window))
-                        of(window).mendOverlay = true;
+                    if (const auto i = coverOf(window))
+                        pending[*i].shape = true;
+                    else if (const auto j = overlayOf(window))
+                        pending[*j].mendOverlay = true;
                 } else if (shm_ && type == shmEvent_ + XCB_SHM_COMPLETION &&
                            reinterpret_cast<xcb_shm_completion_event_t*>(event)->shmseg ==
                                segment_ &&

@@ -65,8 +65,9 @@ class X11Covers {
 
     void Disconnect();
     void ReadLayout();
-    // The entry of the screen that window (a root, an overlay or a cover) belongs to.
-    Pending* PendingOf(std::vector<Pending>& pending, xcb_window_t window);
+    // The screen whose root, overlay or cover (as `of` says) that window is.
+    std::optional<std::size_t> ScreenWhere(xcb_window_t window,
+                                           xcb_window_t (X11ScreenCover::*of)() const) const;
     X11ScreenCover& ShowScreen() { return screens_[showScreen_]; }
     void AttachFrame();
     void DetachFrame();
