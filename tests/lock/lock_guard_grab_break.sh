@@ -14,6 +14,7 @@ e2e_assert "the server's keymap has the break actions" \
 # An ordinary application's window that had the focus: keys in the same batch as the break
 # come before any answer to it, and must find the cover's focus, not this window.
 lock_start_logger log-app
+first_logger=${PIDS[${#PIDS[@]} - 1]}
 lock_start --unlock-key=u
 lock_wait_for "$CHILD_LOG" '^frame ' 10
 retake=()
@@ -34,7 +35,7 @@ e2e_assert "the guard said what happened" grep -q 'the grab was broken; taken ba
 xdotool key u
 lock_wait_gone "$GUARD_PID" 10
 e2e_assert "Unlock ends the guard with 0" [ "$E2E_RC" = 0 ]
-kill "${PIDS[0]}" 2>/dev/null || true
+kill "$first_logger" 2>/dev/null || true
 
 # A window that takes the focus back whenever it loses it, and the break typed as a user
 # would, then keys after it.

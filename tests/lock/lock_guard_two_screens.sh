@@ -7,16 +7,10 @@
 . "$(dirname "$0")/lock_lib.sh"
 lock_init "$@"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -screen 1 800x600x24 -nolisten tcp -noreset \
-    3>"$WORK/two.display" >"$WORK/two.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do
-    n=$(head -n1 "$WORK/two.display" 2>/dev/null || true)
-    [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=:$n.0
-SECOND=:$n.1
+px_stop_xvfb
+px_start_xvfb 1024x768x24 -screen 1 800x600x24 || e2e_fail "could not start Xvfb with two screens"
+export DISPLAY=$DISPLAY.0
+SECOND=${DISPLAY%.0}.1
 e2e_assert "the display has two screens" [ "$(xdpyinfo | sed -n 's/^number of screens: *//p')" = 2 ]
 # second_shot FILE: the second screen's picture.
 second_shot() { import -display "$SECOND" -window root "$1"; }

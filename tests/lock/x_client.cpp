@@ -10,6 +10,9 @@
 //                                     SECS and at once types F12 three times through XTEST, the
 //                                     keys falling in the gap before a waiting grab is taken
 //                                     (prints "released MS")
+//   lock_x_client cover SECS          prints the cover's window id (decimal) once it is on top
+//                                     and whole (a search by name cannot see it in the Composite
+//                                     overlay window); exit 1 after SECS without
 //   lock_x_client probe-grab          asks for the keyboard once: exit 0 when another client
 //                                     holds it, 1 when this one got it (and let go at once)
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
@@ -469,6 +472,18 @@ int main(int argc, char** argv) {
     }
     if (command == "paint-overlay" && argc > 3)
         return PaintOverlay(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (command == "cover" && argc > 2) {
+        const auto until =
+            Clock::now() + std::chrono::milliseconds(static_cast<int>(std::atof(argv[2]) * 1000));
+        while (Clock::now() < until) {
+            if (const xcb_window_t w = CoverOnTop()) {
+                std::printf("%u\n", w);
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 1;
+    }
     if (command == "probe-grab") {
         auto grab = Take(
             xcb_grab_keyboard_reply(c,

@@ -30,24 +30,18 @@ XSECURELOCK=$(command -v xsecurelock || true)
 ROWS=()
 row() { ROWS+=("$(printf '%-12s | %-58s | %-14s | %s' "$1" "$2" "$3" "$4")"); }
 
-# fresh_server [XVFB ARGS...]: ends everything of the last scenario, starts a new Xvfb.
+# fresh_server [XVFB OPTIONS...]: ends everything of the last scenario, starts a new Xvfb
+# (1024x768, and what the options add).
 fresh_server() {
-    local p n
-    for p in "${PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    local p
+    for p in "${PIDS[@]:-}"; do
+        [ -n "$p" ] && [ "$p" != "${XVFB_PID:-}" ] && kill "$p" 2>/dev/null || true
+    done
+    px_stop_xvfb
     wait 2>/dev/null || true
     PIDS=()
-    rm -f "$WORK/display"
-    [ $# -gt 0 ] || set -- -screen 0 1024x768x24
-    Xvfb -displayfd 3 "$@" -nolisten tcp -noreset \
-        3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 100); do
-        n=$(head -n1 "$WORK/display" 2>/dev/null || true)
-        [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    export DISPLAY=:$n.0
+    px_start_xvfb 1024x768x24 "$@" || exit 2
+    export DISPLAY=$DISPLAY.0
     : >"$LOGGER_LOG"
 }
 
@@ -96,7 +90,7 @@ for locker in $(lockers); do
     if "$XCLIENT" probe-grab; then R[$locker.grab]=no; else R[$locker.grab]=yes; fi
 
     # two screens
-    fresh_server -screen 0 1024x768x24 -screen 1 800x600x24
+    fresh_server -screen 1 800x600x24
     second=${DISPLAY%.0}.1
     DISPLAY=$second lock_start_logger
     start_locker "$locker"
