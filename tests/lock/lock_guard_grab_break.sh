@@ -2,8 +2,8 @@
 # With the keyboard option grab:break_actions the server's XF86Ungrab (Ctrl+Alt+KP_Divide)
 # ends every grab, and XF86ClearGrab (Ctrl+Alt+KP_Multiply) ends the clients that hold one.
 # The guard takes its grab back at once: keys typed in between (even in the same batch as the
-# break) reach no other client, a client asking for the keyboard afterwards is refused, and
-# keys reach the child again.
+# break) reach no other client, a client asking for the keyboard or the pointer afterwards is
+# refused, and keys reach the child again.
 . "$(dirname "$0")/../e2e/lib.sh"
 . "$(dirname "$0")/lock_lib.sh"
 lock_init "$@"
@@ -31,6 +31,7 @@ echo "# grab taken back after ${retake[*]} ms"
 e2e_assert "the keys typed in the break's batch reached no other client" [ "$(lock_logger_got)" = 0 ]
 e2e_assert "another client asking for the keyboard after the break is refused" \
     bash -c "! '$XCLIENT' hold-keyboard 0 >/dev/null"
+e2e_assert "and one asking for the pointer" "$XCLIENT" probe-grab pointer
 e2e_assert "the guard said what happened" grep -q 'the grab was broken; taken back' "$WORK/guard.err"
 xdotool key u
 lock_wait_gone "$GUARD_PID" 10

@@ -13,8 +13,9 @@
 //   lock_x_client cover SECS          prints the cover's window id (decimal) once it is on top
 //                                     and whole (a search by name cannot see it in the Composite
 //                                     overlay window); exit 1 after SECS without
-//   lock_x_client probe-grab          asks for the keyboard once: exit 0 when another client
-//                                     holds it, 1 when this one got it (and let go at once)
+//   lock_x_client probe-grab [pointer]  asks for the keyboard (or the pointer) once: exit 0
+//                                     when another client holds it, 1 when this one got it (and
+//                                     let go at once)
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
 //   lock_x_client race                waits for a viewable cover, then asks for the keyboard
@@ -485,16 +486,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (command == "probe-grab") {
-        auto grab = Take(
-            xcb_grab_keyboard_reply(c,
-                                    xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr));
-        const bool got = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
-        if (got) {
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        bool got = false;
+        if (argc > 2 && std::string(argv[2]) == "pointer") {
+            auto grab = Take(xcb_grab_pointer_reply(
+                c,
+                xcb_grab_pointer(c, 0, screen->root, XCB_EVENT_MASK_BUTTON_PRESS,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                 XCB_CURRENT_TIME),
+                nullptr));
+            got = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+            if (got)
+                xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        } else {
+            auto grab = Take(
+                xcb_grab_keyboard_reply(c,
+                                        xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                        nullptr));
+            got = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+            if (got)
+                xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         }
+        Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         return got ? 1 : 0;
     }
     if (command == "compositor" && argc > 2)
