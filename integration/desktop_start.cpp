@@ -70,11 +70,16 @@ void RunEmbeddedShow(quint32 host) {
     }});
 }
 
-void EndAllWindows() {
+void EndShows() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows)
         if (auto* show = qobject_cast<FrmSave*>(window))
             show->EndAccepted();
+}
+
+void EndAllWindows() {
+    EndShows();
+    const QWidgetList windows = QApplication::topLevelWidgets();
     // The setup family and message boxes; the show closes its own prompt.
     for (QWidget* window : windows) {
         auto* dialog = qobject_cast<QDialog*>(window);

@@ -2,7 +2,8 @@
 //   pelorix-lock [--child=PROGRAM] [-- ARGS...]
 // it locks the display and runs PROGRAM (the `pelorix` beside it unless given) as
 //   PROGRAM --lock-child=FD ARGS...
-// Exit status 0 when the child's prompt unlocked or SIGTERM/SIGINT ended the lock; 1, after
+// Exit status 0 when the child's prompt unlocked, SIGTERM/SIGINT or logind's Unlock for this
+// session ended the lock; 1, after
 // one line on standard error, when the desktop cannot be locked.
 //   pelorix-lock --probe
 // only says, by its exit status (0 yes, 1 no), whether this desktop lets it lock.
@@ -10,6 +11,7 @@
 // Where WAYLAND_DISPLAY names a compositor the lock is the compositor's, never Xwayland's:
 // an X grab there holds nothing but the X clients.
 #include "lock/guard.h"
+#include "lock/signals.h"
 #include "lock/wayland_backend.h"
 #include "lock/x11_backend.h"
 
@@ -101,15 +103,10 @@ std::unique_ptr<pelorix::lock::Backend> OpenBackend() {
 
 int main(int argc, char** argv) {
     KeepMemoryPrivate();
-    // Before anything else: these signals wait for the guard's loop (signalfd), so that no
-    // work ever runs in a handler and none is lost while the lock is set up.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // Before anything else: every signal waits for the guard's loop (signalfd), so that no
+    // work ever runs in a handler, none is lost while the lock is set up, and none whose
+    // default is to end a process can free the screen.
+    pelorix::lock::BlockGuardSignals();
 
     pelorix::lock::GuardOptions options;
     options.childProgram = OwnFolder() + "/pelorix";
@@ -134,6 +131,7 @@ int main(int argc, char** argv) {
     auto backend = OpenBackend();
     if (!backend)
         return 1;
+    options.logind = pelorix::lock::LogindUnlock::Open();
     pelorix::lock::Guard guard(*backend, std::move(options));
     return guard.Run();
 }

@@ -6,6 +6,7 @@
 #include "runtime/events.h"
 #include "runtime/runtime_error.h"
 #include "settings/globals.h"
+#include "settings/settings.h"
 #include "settings/shared_routines.h"
 #include "setup/frm_about.h"
 #include "setup/frm_pwd_msg.h"
@@ -135,6 +136,14 @@ const char* const GreyedForNoEffect[] = {"HScroll2", "HScroll3", "Label9",
 
 constexpr auto BannerFile = "banner.jpg";
 
+// A bar set to the value it shows in place of a stored one out of its range: its change event
+// stores that value, which is not the user's change, so the file keeps the stored one.
+void SetFallbackBar(QScrollBar& bar, int value, bool shownInstead, const char* key) {
+    SetBarValue(bar, value);
+    if (shownInstead)
+        SettingShownInstead(key);
+}
+
 } // namespace
 
 template <class T> T* FrmSetup::control(const char* name) const {
@@ -258,6 +267,9 @@ void FrmSetup::Form_Load() {
     const int shownTime = tmrSpeed > 0 && tmrSpeed < 21 ? tmrSpeed : 5;
     const int shownSpeed = effSpeed > 0 ? effSpeed : 2;
     const int shownGrain = effGrain > 0 ? effGrain : 10;
+    const bool timeShownInstead = shownTime != tmrSpeed;
+    const bool speedShownInstead = shownSpeed != effSpeed;
+    const bool grainShownInstead = shownGrain != effGrain;
     ReportingTrap({
         [this] { CenterForm(*this); },
         [this] { DrawDialogBorder(*this); },
@@ -268,13 +280,19 @@ void FrmSetup::Form_Load() {
         [&] { chkPwd_->setChecked(protect); },
         [&] { SetPasswordButtons(protect); },
         [&] { chkRandom_->setChecked(randomEffect == QLatin1String("True")); },
-        [&] { chkFit_->setChecked(FitScreenOn()); },
+        [&] {
+            // A file without the key fits the stage: the ticked box shows that, no change.
+            const QString storedFit = fitScreen;
+            chkFit_->setChecked(FitScreenOn());
+            if (fitScreen != storedFit)
+                SettingShownInstead("FitScreen");
+        },
         [&] { ShowPictureFolder(); },
-        [&] { SetBarValue(*hScroll1_, shownTime); },
+        [&] { SetFallbackBar(*hScroll1_, shownTime, timeShownInstead, "TmrSpeed"); },
         [&] { label1_->setText(QString::number(shownTime)); },
-        [&] { SetBarValue(*hScroll3_, shownSpeed); },
+        [&] { SetFallbackBar(*hScroll3_, shownSpeed, speedShownInstead, "EffSpeed"); },
         [&] { label3_->setText(QString::number(shownSpeed)); },
-        [&] { SetBarValue(*hScroll2_, shownGrain); },
+        [&] { SetFallbackBar(*hScroll2_, shownGrain, grainShownInstead, "EffGrain"); },
         [&] { label9_->setText(QString::number(shownGrain)); },
         [this] { FillCombo(); },
     });

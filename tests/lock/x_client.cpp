@@ -16,6 +16,8 @@
 //   lock_x_client probe-grab [pointer]  asks for the keyboard (or the pointer) once: exit 0
 //                                     when another client holds it, 1 when this one got it (and
 //                                     let go at once)
+//   lock_x_client flood N             types `a` N times through XTEST, a pointer motion before
+//                                     each, as fast as the server takes them; prints "done MS"
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
 //   lock_x_client race                waits for a viewable cover, then asks for the keyboard
@@ -287,7 +289,7 @@ int Attack(const std::string& attack) {
     return 1;
 }
 
-// The keycode of a keysym in the server's keymap, or 0.
+// The key code of `keysym` in the server's keymap; 0 if none.
 xcb_keycode_t KeycodeOf(xcb_keysym_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -409,6 +411,27 @@ int BreakGrab(bool grab) {
     return retaken ? 0 : 1;
 }
 
+// N presses and releases of `a` through XTEST, as fast as the server takes them, each after a
+// pointer motion; prints "done MS" once the server has handled them all.
+int Flood(long count) {
+    const xcb_keycode_t a = KeycodeOf('a');
+    if (!a)
+        return 1;
+    for (long i = 0; i < count; ++i) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+                            static_cast<std::int16_t>(i % 500), static_cast<std::int16_t>(i % 300),
+                            0);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (i % 1000 == 999) // a round trip now and then keeps the requests from piling up
+            Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("done %lld\n", NowMs());
+    std::fflush(stdout);
+    return 0;
+}
+
 int HoldKeyboard(double seconds) {
     const xcb_window_t window = MakeWindow(true, 0x00ffff, 0, 0, 50, 50);
     const auto limit = Clock::now() + std::chrono::seconds(2);
@@ -427,7 +450,7 @@ int HoldKeyboard(double seconds) {
     std::printf("held %lld\n", NowMs());
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const xcb_keycode_t f12 = KeycodeOf(0xffc9);
+    const xcb_keycode_t f12 = KeycodeOf(0xffc9); // XK_F12
     if (!f12)
         return 1;
     // The release and the keys in one batch: the keys come a fraction of a millisecond after
@@ -516,6 +539,8 @@ int main(int argc, char** argv) {
         return BreakGrab(argc > 2 && std::string(argv[2]) == "grab");
     if (command == "hold-keyboard" && argc > 2)
         return HoldKeyboard(std::atof(argv[2]));
+    if (command == "flood" && argc > 2)
+        return Flood(std::atol(argv[2]));
     if (command == "override" && argc > 2) {
         const xcb_window_t w = MakeWindow(true, 0xffff00, 100, 100, 400, 300);
         std::printf("mapped\n");

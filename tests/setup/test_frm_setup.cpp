@@ -1,6 +1,8 @@
 // The setup dialog: loading from the stored settings, the effect list, the shortcuts, the help
 // line and the way out.
+#include "runtime/profile.h"
 #include "settings/globals.h"
+#include "settings/settings.h"
 #include "setup/frm_setup.h"
 #include "setup_fixture.h"
 #include "trap_watch.h"
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -61,6 +64,8 @@ class TestFrmSetup : public QObject {
     void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
     void layoutAndNames();
+    void failedLoadThenExitKeepsTheFile_data();
+    void failedLoadThenExitKeepsTheFile();
 };
 
 void TestFrmSetup::loading_data() {
@@ -616,3 +621,67 @@ void TestFrmSetup::layoutAndNames() {
 
 QTEST_MAIN(TestFrmSetup)
 #include "test_frm_setup.moc"
+
+// The bars show fallbacks for values out of their range (and for the defaults a failed load
+// leaves), and store them in the settings; opening the dialog and leaving it is still no
+// change, so the file keeps every value the user did not touch.
+void TestFrmSetup::failedLoadThenExitKeepsTheFile_data() {
+    QTest::addColumn<QString>("damaged"); // key=value
+    QTest::addColumn<QString>("moved");   // the bar the user moves, "" for none
+    QTest::newRow("number overflows") << "TmrSpeed=99999999999999999999"
+                                      << "";
+    QTest::newRow("record damaged") << "PlayLength=xyz"
+                                    << "";
+    QTest::newRow("speed out of range, no failure") << "EffSpeed=0"
+                                                    << "";
+    QTest::newRow("record damaged, time moved") << "PlayLength=xyz"
+                                                << "HScroll1";
+}
+
+void TestFrmSetup::failedLoadThenExitKeepsTheFile() {
+    QFETCH(QString, damaged);
+    QFETCH(QString, moved);
+    SetupFixture fx;
+    QTemporaryDir dir;
+    settingsFolder = dir.path() + QLatin1Char('/');
+    const auto restore = qScopeGuard([] { settingsFolder.clear(); });
+    const QString key = damaged.section(QLatin1Char('='), 0, 0);
+    QMap<QString, QString> file{
+        {"PlayLength", ""}, {"PwdEnabled", "True"}, {"PwdMessage1", "m1"}, {"PwdMessage2", "m2"},
+        {"TmrSpeed", "3"},  {"EffectNum", "22"},    {"EffSpeed", "40"},    {"EffGrain", "60"}};
+    file[key] = damaged.section(QLatin1Char('='), 1);
+    QString text = QStringLiteral("[PELORIX]\n");
+    for (auto it = file.cbegin(); it != file.cend(); ++it)
+        text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
+    QFile out(SettingsFilePath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+
+    LoadSettings();
+    auto dlg = ShownSetup();
+    if (!moved.isEmpty()) {
+        auto* bar = Find<QScrollBar>(*dlg, qPrintable(moved));
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Right);
+    }
+    QTest::keyClick(Find<QPushButton>(*dlg, "cmdExit"), Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(!dlg->isVisible());
+    SaveSettings();
+
+    QString value;
+    for (auto it = file.cbegin(); it != file.cend(); ++it) {
+        GetPrivateProfileString(QStringLiteral("PELORIX"), it.key(), QStringLiteral("<none>"),
+                                value, 128, SettingsFilePath());
+        QString expected = it.value();
+        if (it.key() == QLatin1String("TmrSpeed") && !moved.isEmpty())
+            expected = QString::number(tmrSpeed); // the user's change
+        else if (it.key() == key && key == QLatin1String("TmrSpeed"))
+            expected = QStringLiteral("5"); // a damaged number takes what the bar showed
+        QCOMPARE(value, expected);
+    }
+    // The fit box ticked for a file without the key is no change either.
+    GetPrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("FitScreen"),
+                            QStringLiteral("<none>"), value, 128, SettingsFilePath());
+    QCOMPARE(value, QStringLiteral("<none>"));
+}
