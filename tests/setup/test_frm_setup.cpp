@@ -571,13 +571,18 @@ void TestFrmSetup::layoutAndNames() {
     SetupFixture fx;
     FrmSetup dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Pelorix Screensaver"));
-    QCOMPARE(dlg.size(), QSize(361, 324));
+    QCOMPARE(dlg.size(), QSize(361, 348));
     QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
-    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 232, 394, 3));
-    // The fit box sits under the random box, in the same panel.
-    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 183, 120, 40));
+    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 256, 394, 3));
+    // The fit box and the pan box sit under the random box, in the same panel.
+    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 183, 120, 64));
     QCOMPARE(Find<QCheckBox>(dlg, "chkFit")->text(), QStringLiteral("&Fit To Screen"));
     QCOMPARE(Find(dlg, "chkFit")->geometry(), QRect(14, 204, 110, 15));
+    QCOMPARE(Find<QCheckBox>(dlg, "chkPan")->text(), QStringLiteral("Pan And &Zoom"));
+    QCOMPARE(Find(dlg, "chkPan")->geometry(), QRect(14, 221, 110, 15));
+    // The folder's count under its box, inside the pictures panel.
+    QCOMPARE(Find(dlg, "Label11")->geometry(), QRect(137, 183, 214, 64));
+    QCOMPARE(Find(dlg, "Label13")->geometry(), QRect(141, 218, 206, 27));
     QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
     // Each effect name fits the closed list box.
     auto* combo = Find<QComboBox>(dlg, "Combo1");
@@ -601,22 +606,22 @@ void TestFrmSetup::layoutAndNames() {
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
-    for (int i = 0; i < 13; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 14; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "cmdPwd",
-                                 "Command3", "chkRandom", "chkFit", "cmdPictures", "Command2",
-                                 "Command1", "cmdExit"}));
+                                 "Command3", "chkRandom", "chkFit", "chkPan", "cmdPictures",
+                                 "Command2", "Command1", "cmdExit"}));
     // The raised border on the persistent layer: white at the top left, dark grey at the
     // bottom right; a sunken frame round the help line.
     const QImage& layer = dlg.persistentLayer();
     QCOMPARE(layer.pixel(0, 100) | 0xff000000u, qRgb(255, 255, 255));
     QCOMPARE(layer.pixel(360, 100) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 323) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 287) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
-    QCOMPARE(layer.pixel(100, 318) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
+    QCOMPARE(layer.pixel(100, 347) | 0xff000000u, qRgb(128, 128, 128));
+    QCOMPARE(layer.pixel(100, 311) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
+    QCOMPARE(layer.pixel(100, 342) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
 }
 
 QTEST_MAIN(TestFrmSetup)
@@ -680,8 +685,10 @@ void TestFrmSetup::failedLoadThenExitKeepsTheFile() {
             expected = QStringLiteral("5"); // a damaged number takes what the bar showed
         QCOMPARE(value, expected);
     }
-    // The fit box ticked for a file without the key is no change either.
-    GetPrivateProfileString(QStringLiteral("PELORIX"), QStringLiteral("FitScreen"),
-                            QStringLiteral("<none>"), value, 128, SettingsFilePath());
-    QCOMPARE(value, QStringLiteral("<none>"));
+    // The fit box and the pan box ticked for a file without their keys are no change either.
+    for (const QString& unset : {QStringLiteral("FitScreen"), QStringLiteral("PanZoom")}) {
+        GetPrivateProfileString(QStringLiteral("PELORIX"), unset, QStringLiteral("<none>"), value,
+                                128, SettingsFilePath());
+        QCOMPARE(value, QStringLiteral("<none>"));
+    }
 }
