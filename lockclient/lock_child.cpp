@@ -204,10 +204,13 @@ void LockChild::readChannel() {
                     composer_.frameDone();
                 else if constexpr (std::is_same_v<T, lock::Key>)
                     relay_.key(m);
-                else if constexpr (std::is_same_v<T, lock::Motion>)
+                else if constexpr (std::is_same_v<T, lock::Motion>) {
                     relay_.motion(m);
-                else if constexpr (std::is_same_v<T, lock::Button>)
+                    composer_.pointerMoved(QPoint(m.x, m.y));
+                } else if constexpr (std::is_same_v<T, lock::Button>) {
                     relay_.button(m);
+                    composer_.pointerMoved(QPoint(m.x, m.y));
+                }
             },
             *got.message);
     }

@@ -23,7 +23,8 @@ class FrmGetPwd : public Form {
     explicit FrmGetPwd(QWidget* parent = nullptr);
     ~FrmGetPwd() override;
 
-    // The time-out counted from the opening; 15 seconds unless a test sets another.
+    // The time-out, counted from the opening or from the last key, whichever is later; 15
+    // seconds unless a test sets another.
     static void setTimeoutMs(int ms);
     static int timeoutMs();
 
@@ -36,13 +37,22 @@ class FrmGetPwd : public Form {
     static constexpr double FailDelaySeconds = 1.0;
     bool failDelayRunning() const;
 
+    // How much larger than its design the prompt is drawn (the dialog zoom when it opened).
+    double zoom() const { return zoom_; }
+
     // The controls, for tests.
     QLineEdit* txtPwd() const { return txtPwd_; }
     QPushButton* cmdOk() const { return cmdOk_; }
     QPushButton* cmdCancel() const { return cmdCancel_; }
     QLabel* lblMsg() const { return lblMsg_; }
     QLabel* label1() const { return label1_; }
+    // The Caps Lock notice on the message panel's last line, shown while Caps Lock is on.
+    QLabel* lblCaps() const { return lblCaps_; }
     const QTimer& timer1() const { return timer1_; }
+
+  signals:
+    // The Caps Lock notice now reads `notice` (empty: hidden).
+    void capsNoticeChanged(const QString& notice);
 
   public slots:
     void done(int result) override;
@@ -62,14 +72,18 @@ class FrmGetPwd : public Form {
     void cmdCancel_Click();
     void Timer1_Timer();
     void clearTyped();
+    void keyArrived();
+    void showCapsNotice();
     void showMessage(const QString& text);
 
+    double zoom_ = 1.0;
     Controls controls_;
     QLineEdit* txtPwd_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QLabel* lblMsg_ = nullptr;
     QLabel* label1_ = nullptr;
+    QLabel* lblCaps_ = nullptr;
     QTimer timer1_;
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     bool boxReady_ = false;

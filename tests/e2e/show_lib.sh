@@ -85,8 +85,13 @@ lock_wait_down() {
     return 1
 }
 
-# lock_cover [SECONDS]: the id of the guard's cover once it is mapped.
-lock_cover() { e2e_wait_window "Pelorix lock" "${1:-10}"; }
+# lock_cover [SECONDS]: the id of the guard's cover once it is mapped. The cover lives in the
+# Composite overlay window, which the root's tree (so a search by name) leaves out: the lock
+# tests' other client finds it there.
+lock_cover() {
+    "$APP_SRC_DIR/../tests/lock/lock_x_client" cover "${1:-10}" ||
+        { echo "e2e: no cover within ${1:-10}s" >&2; return 1; }
+}
 
 # lock_child_of PID: the pid of the guard's current child.
 lock_child_of() { pgrep -P "$1" -x pelorix | head -n1; }
@@ -96,7 +101,8 @@ lock_prompt_drawn() {
     local size x y
     size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
     x=$(( ${size%x*} / 2 ))
-    # The panel's middle lies 43 pixels above the middle of the 185-pixel prompt.
+    # The panel's middle lies 43 pixels above the middle of the 185-pixel prompt, and as many
+    # times that at the stage's scale: 44 pixels above the middle is in the panel at any.
     y=$(( ${size#*x} / 2 - 44 ))
     import -window root -crop "1x1+$x+$y" "$WORK/probe.png" 2>/dev/null &&
         convert "$WORK/probe.png" -format '%[pixel:p{0,0}]' info: | grep -qi 'red\|255,0,0'
