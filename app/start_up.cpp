@@ -103,10 +103,11 @@ int RunOnce(const StartRequest& request) {
         [] { settingsFolder = SettingsFolder(appPath); },
     });
     // A password-protected show runs inside the lock: this process turns into its guard,
-    // which starts the show again as its child. The daemon's window is locked by the daemon.
+    // which starts the show again as its child and checks the password against the record
+    // read here, before the child exists. The daemon's window is locked by the daemon.
     if (request.mode == StartMode::Show && !lockChild && ProtectionInFile()) {
         guard.keepLockAcrossExec();
-        return lockclient::ExecLockGuard(appPath, request.arguments);
+        return lockclient::ExecLockGuard(appPath, request.arguments, RecordInFile());
     }
 
     ReportingTrap({
@@ -133,12 +134,6 @@ int RunOnce(const StartRequest& request) {
             }
         },
         [] { SaveSettings(); },
-        // Only a show that the right password ended lets the lock's guard unlock.
-        [] {
-            lockclient::LockChild* child = lockclient::LockChild::current();
-            if (child && pwdAccepted == QLatin1String("True"))
-                child->sendUnlock();
-        },
     });
     return 0;
 }

@@ -93,6 +93,8 @@ std::optional<int> Guard::Step(int maxWaitMs) {
             {child_->Socket(), static_cast<short>(POLLIN | (outbox_.empty() ? 0 : POLLOUT)), 0});
     fds.push_back({signalFd_, POLLIN, 0});
     fds.push_back({timerFd_, POLLIN, 0});
+    if (checker_.Running())
+        fds.push_back({checker_.Fd(), POLLIN, 0});
     ArmTimer(timerFd_, NextDeadline(now));
     if (::poll(fds.data(), fds.size(), maxWaitMs) < 0 && errno != EINTR)
         return std::nullopt;
@@ -101,6 +103,8 @@ std::optional<int> Guard::Step(int maxWaitMs) {
     std::uint64_t expirations;
     [[maybe_unused]] const ssize_t n = ::read(timerFd_, &expirations, sizeof expirations);
     ReadSignals(now);
+    if (state_ == State::Running && checker_.Running())
+        CollectCheck(now);
     if (state_ != State::Done && pollChild && child_ && childSocketOpen_) {
         FlushOutbox(now);
         ReadChild(now, false);
@@ -206,8 +210,11 @@ void Guard::ReadChild(TimePoint now, bool all) {
                 ChildGone(now, "its channel closed");
             return;
         }
-        if (received.status != ReceiveStatus::Message || state_ != State::Running)
+        if (received.status != ReceiveStatus::Message || state_ != State::Running) {
+            if (received.message)
+                Wipe(*received.message);
             continue;
+        }
         switch (watch_->OnMessage(*received.message, now)) {
         case ChildWatch::Verdict::Ignore:
             break;
@@ -220,11 +227,34 @@ void Guard::ReadChild(TimePoint now, bool all) {
             break;
         }
         case ChildWatch::Verdict::Unlock:
-            state_ = State::Unlocking;
-            exitDeadline_ = now + ExitGrace;
-            exitStatus_ = 0;
-            return;
+            OnUnlockRequest(now, std::get<Unlock>(*received.message));
+            break;
         }
+        Wipe(*received.message);
+    }
+}
+
+void Guard::OnUnlockRequest(TimePoint now, const Unlock& request) {
+    const UnlockDecider::Decision decision = decider_.OnRequest(now);
+    if (!decision.check) {
+        ToChild(decision.answer);
+        return;
+    }
+    // The helper has its own copy of the text; the caller wipes this one.
+    if (!checker_.Start(options_.check, TypedText(request)))
+        ToChild(decider_.OnResult(CheckResult::Unchecked, now));
+}
+
+void Guard::CollectCheck(TimePoint now) {
+    const std::optional<CheckResult> result = checker_.Collect();
+    if (!result)
+        return;
+    const Verdict verdict = decider_.OnResult(*result, now);
+    ToChild(verdict);
+    if (verdict.outcome == static_cast<std::uint8_t>(Outcome::Accepted)) {
+        state_ = State::Unlocking;
+        exitDeadline_ = now + ExitGrace;
+        exitStatus_ = 0;
     }
 }
 
@@ -256,6 +286,7 @@ void Guard::ChildGone(TimePoint now, std::string why) {
     childSocketOpen_ = false;
     outbox_.clear();
     watch_.reset();
+    decider_.AskerGone();
     backend_.SetFrame(nullptr);
     frame_.reset();
     frameDoneOwed_ = false;

@@ -1,9 +1,10 @@
 #pragma once
 // The guard's loop: one poll() over the display, the child's channel, a signalfd and a
 // timerfd. It starts the child once the grab is held, presents its frames, passes it the
-// input, replaces it when it dies or hangs, and ends the lock only on the child's Unlock or on
-// SIGTERM/SIGINT.
+// input, replaces it when it dies or hangs, and ends the lock only when the text of a child's
+// Unlock passes its own check, or on SIGTERM/SIGINT.
 #include "lock/backend.h"
+#include "lock/check_runner.h"
 #include "lock/child_process.h"
 #include "lock/shared_frame.h"
 #include "lock/supervision.h"
@@ -19,6 +20,9 @@ namespace pelorix::lock {
 struct GuardOptions {
     std::string childProgram;
     std::vector<std::string> childArgs;
+    // Decides whether a typed text opens the lock; runs in a helper process. Without one no
+    // text does.
+    PasswordCheck check;
 };
 
 class Guard : private BackendListener {
@@ -54,6 +58,9 @@ class Guard : private BackendListener {
     void ReadSignals(TimePoint now);
     void OnTimer(TimePoint now);
     void SendFrame();
+    // The child asks to unlock with the text it carries.
+    void OnUnlockRequest(TimePoint now, const Unlock& request);
+    void CollectCheck(TimePoint now);
     void Finish(int status);
     TimePoint NextDeadline(TimePoint now) const;
 
@@ -81,6 +88,8 @@ class Guard : private BackendListener {
     std::unique_ptr<SharedFrame> frame_;
     bool frameDoneOwed_ = false;
     DeathLog deaths_;
+    UnlockDecider decider_;
+    CheckRunner checker_;
 };
 
 } // namespace pelorix::lock

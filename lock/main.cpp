@@ -1,18 +1,22 @@
 // pelorix-lock: the guard of a protected show. Started (by exec, so with the show's pid) as
-//   pelorix-lock [--child=PROGRAM] [-- ARGS...]
-// it locks the display and runs PROGRAM (the `pelorix` beside it unless given) as
+//   pelorix-lock --record-fd=N [--child=PROGRAM] [-- ARGS...]
+// it reads the password record from descriptor N (lock/handover.h), locks the display and
+// runs PROGRAM (the `pelorix` beside it unless given) as
 //   PROGRAM --lock-child=FD ARGS...
-// Exit status 0 when the child's prompt unlocked or SIGTERM/SIGINT ended the lock; 1, after
-// one line on standard error, when the desktop cannot be locked.
+// Exit status 0 when a text typed at the child's prompt passed the guard's check or
+// SIGTERM/SIGINT ended the lock; 1, after one line on standard error, when the desktop cannot
+// be locked.
 //   pelorix-lock --probe
 // only says, by its exit status (0 yes, 1 no), whether this desktop lets it lock.
 //
 // Where WAYLAND_DISPLAY names a compositor the lock is the compositor's, never Xwayland's:
 // an X grab there holds nothing but the X clients.
 #include "lock/guard.h"
+#include "lock/handover.h"
 #include "lock/wayland_backend.h"
 #include "lock/x11_backend.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -48,6 +52,16 @@ void KeepMemoryPrivate() {
     const rlimit noCore{0, 0};
     if (::setrlimit(RLIMIT_CORE, &noCore) != 0)
         std::perror("pelorix-lock: setrlimit(RLIMIT_CORE)");
+}
+
+// A descriptor number as given on the command line; -1 for anything else.
+int ParseFd(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || fd < 0 || fd > INT_MAX)
+        return -1;
+    return static_cast<int>(fd);
 }
 
 bool OnWayland() {
@@ -113,23 +127,39 @@ int main(int argc, char** argv) {
 
     pelorix::lock::GuardOptions options;
     options.childProgram = OwnFolder() + "/pelorix";
+    int recordFd = -1;
     int i = 1;
     for (; i < argc; ++i) {
         if (std::strcmp(argv[i], "--probe") == 0 && argc == 2) {
             return Probe();
+        } else if (std::strncmp(argv[i], "--record-fd=", 12) == 0) {
+            recordFd = ParseFd(argv[i] + 12);
         } else if (std::strncmp(argv[i], "--child=", 8) == 0) {
             options.childProgram = argv[i] + 8;
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
         } else {
-            std::fprintf(stderr, "usage: pelorix-lock [--child=PROGRAM] [-- ARGS...]\n"
-                                 "       pelorix-lock --probe\n");
-            return 2;
+            recordFd = -2;
+            break;
         }
+    }
+    if (recordFd < 0) {
+        std::fprintf(stderr, "usage: pelorix-lock --record-fd=N [--child=PROGRAM] [-- ARGS...]\n"
+                             "       pelorix-lock --probe\n");
+        return 2;
     }
     for (; i < argc; ++i)
         options.childArgs.emplace_back(argv[i]);
+    // Read before anything starts, so no child ever shares the descriptor.
+    const pelorix::lock::Handover handover = pelorix::lock::ReadHandover(recordFd);
+    if (!handover.complete)
+        std::fprintf(stderr, "pelorix-lock: the password record could not be read; no password "
+                             "ends this lock (SIGTERM or SIGINT does)\n");
+    options.check = [password = handover.password](std::span<const std::byte> typed) {
+        return password.Matches(typed) ? pelorix::lock::CheckResult::Right
+                                       : pelorix::lock::CheckResult::Wrong;
+    };
 
     auto backend = OpenBackend();
     if (!backend)

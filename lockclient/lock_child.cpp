@@ -144,8 +144,10 @@ LockChild::LockChild(ChildStart start)
       relay_([this]() -> QWindow* {
           const std::vector<QWidget*> windows = composer_.stack();
           return windows.empty() ? nullptr : windows.back()->windowHandle();
-      }) {
+      }),
+      judge_(start.channel) {
     running = this;
+    SetPasswordJudge(&judge_);
     // The password is typed into this process.
     ShowProtection::ForbidCoreDumps();
     // The guard holds the display's grab; nothing here may try for one.
@@ -168,18 +170,12 @@ LockChild::LockChild(ChildStart start)
 LockChild::~LockChild() {
     if (running == this)
         running = nullptr;
+    if (CurrentPasswordJudge() == &judge_)
+        SetPasswordJudge(nullptr);
 }
 
 LockChild* LockChild::current() {
     return running;
-}
-
-void LockChild::sendUnlock() {
-    const lock::SendResult sent = lock::Send(channel_, lock::ChildMessage{lock::Unlock{}});
-    if (qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE"))
-        std::fprintf(stderr, "pelorix: lock child %s Unlock at %lld ms\n",
-                     sent == lock::SendResult::Sent ? "sent" : "could not send",
-                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void LockChild::readChannel() {
@@ -208,6 +204,8 @@ void LockChild::readChannel() {
                     relay_.motion(m);
                 else if constexpr (std::is_same_v<T, lock::Button>)
                     relay_.button(m);
+                else if constexpr (std::is_same_v<T, lock::Verdict>)
+                    judge_.onVerdict(m);
             },
             *got.message);
     }

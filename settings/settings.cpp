@@ -217,6 +217,16 @@ bool ProtectionInFile() {
     }
 }
 
+PasswordRecord RecordInFile() {
+    QString value;
+    try {
+        value = Read("PlayLength");
+        return ParsePlayLength(value);
+    } catch (...) {
+        return PasswordRecord::unreadable(value);
+    }
+}
+
 void ForgetLoadedFile() {
     KeptInFile().clear();
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -389,9 +390,73 @@ class LockChildTest : public QObject {
         guard.key(0x31, "1");
         QTRY_COMPARE(prompt.txtPwd()->text(), QStringLiteral("Ab 1"));
         guard.key(keysym, text.toLatin1().constData(), modifiers);
+        if (accepted == QLatin1String("True")) {
+            // The child only proposes: the text goes to the guard, whose verdict decides.
+            const auto unlock = guard.next<lock::Unlock>();
+            QVERIFY(unlock);
+            QCOMPARE(QByteArray(unlock->text, int(unlock->length)), QByteArray("Ab 1"));
+            QVERIFY(prompt.isVisible());
+            guard.send(lock::Verdict{std::uint8_t(lock::Outcome::Accepted), {}, 0});
+        }
         QTRY_VERIFY(!prompt.isVisible());
         QCOMPARE(pwdAccepted, accepted);
         QCOMPARE(pelorix::ignoreFirstMove, ignoreFirstMove);
+    }
+
+    // What the prompt shows for each verdict, and that within the guard's delay it proposes
+    // nothing and keeps what was typed.
+    void theGuardsVerdictDrivesThePrompt_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<uint>("retryMs");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("heldBack");
+        QTest::newRow("wrong") << int(lock::Outcome::Wrong) << 4000u
+                               << "That was not it.\n\nWrong password. Next try in 4 s." << true;
+        QTest::newRow("too early")
+            << int(lock::Outcome::TooEarly) << 2500u << "Locked.\n\nNext try in 3 s." << true;
+        QTest::newRow("unchecked") << int(lock::Outcome::Unchecked) << 0u
+                                   << "Locked.\n\nThe password could not be checked." << false;
+    }
+    void theGuardsVerdictDrivesThePrompt() {
+        QFETCH(int, outcome);
+        QFETCH(uint, retryMs);
+        QFETCH(QString, shown);
+        QFETCH(bool, heldBack);
+        FakeGuard guard;
+        LockChild child(guard.start(640, 480));
+        ResetGlobals();
+        pwdMessage1 = QStringLiteral("Locked.");
+        pwdMessage2 = QStringLiteral("That was not it.");
+        FrmGetPwd prompt;
+        prompt.show();
+        QTRY_VERIFY(prompt.txtPwd()->hasFocus());
+        // Text of more than one byte a character arrives as UTF-8.
+        prompt.txtPwd()->setText(QStringLiteral("gr\u00fc\u00df"));
+        guard.key(0xff0d, "\r");
+        const auto unlock = guard.next<lock::Unlock>();
+        QVERIFY(unlock);
+        QCOMPARE(QByteArray(unlock->text, int(unlock->length)), QByteArray("gr\xc3\xbc\xc3\x9f"));
+        QTRY_VERIFY(prompt.lblMsg()->text().endsWith(QStringLiteral("Checking the password...")));
+        QVERIFY(prompt.checking());
+        QVERIFY(prompt.txtPwd()->text().isEmpty());
+        guard.send(lock::Verdict{std::uint8_t(outcome), {}, retryMs});
+        QTRY_COMPARE(prompt.lblMsg()->text(), shown);
+        QVERIFY(prompt.isVisible());
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
+        prompt.txtPwd()->setText(QStringLiteral("again"));
+        guard.key(0xff0d, "\r");
+        if (heldBack) {
+            QVERIFY(!guard.next<lock::Unlock>(300));
+            QCOMPARE(prompt.txtPwd()->text(), QStringLiteral("again"));
+        } else {
+            QVERIFY(guard.next<lock::Unlock>());
+        }
+    }
+
+    void thePasswordBoxTakes1024Characters() {
+        FrmGetPwd prompt;
+        prompt.txtPwd()->setText(QString(1500, QLatin1Char('x')));
+        QCOMPARE(prompt.txtPwd()->text().size(), 1024);
     }
 
     // The pointer moves and clicks at the widget under it, in the window's own coordinates.
@@ -423,14 +488,6 @@ class LockChildTest : public QObject {
         guard.send(lock::Ping{5});
         QVERIFY(guard.next<lock::Pong>());
         QCOMPARE(clicks, 1);
-    }
-
-    void unlockReachesTheGuard() {
-        FakeGuard guard;
-        LockChild child(guard.start(64, 64));
-        QCOMPARE(LockChild::current(), &child);
-        child.sendUnlock();
-        QVERIFY(guard.next<lock::Unlock>());
     }
 };
 

@@ -76,7 +76,8 @@ start_guard() { # LOG ARGS...
     local log=$1
     shift
     : >"$log"
-    "$GUARD" --child="$CHILD" -- --log="$log" "$@" 2>>"$WORK/guard.err" &
+    "$GUARD" --record-fd=3 --child="$CHILD" -- --log="$log" "$@" 2>>"$WORK/guard.err" \
+        3<<<record= &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
     wait_for "$log" '^frame ' 10

@@ -1,0 +1,30 @@
+#pragma once
+// The prompt's judge inside the lock: the typed text goes to the guard in an Unlock, and the
+// guard's Verdict comes back as the answer. The child decodes pictures from any folder, so it
+// only proposes; the guard alone ends the lock.
+#include "lock/channel.h"
+#include "show/password_judge.h"
+
+#include <QElapsedTimer>
+
+namespace pelorix::lockclient {
+
+class GuardJudge : public PasswordJudge {
+  public:
+    explicit GuardJudge(int channel) : channel_(channel) {}
+
+    void ask(QByteArray& typedUtf8, AnswerHandler onAnswer) override;
+    void forget() override { waiting_ = nullptr; }
+    int msUntilNextTry() const override;
+
+    // A Verdict from the guard.
+    void onVerdict(const lock::Verdict& verdict);
+
+  private:
+    int channel_;
+    AnswerHandler waiting_;
+    QElapsedTimer sinceVerdict_;
+    int retryMs_ = 0;
+};
+
+} // namespace pelorix::lockclient
