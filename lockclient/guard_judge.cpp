@@ -1,5 +1,7 @@
 #include "lockclient/guard_judge.h"
 
+#include <QDateTime>
+#include <cstdio>
 #include <cstring>
 
 namespace pelorix::lockclient {
@@ -52,6 +54,13 @@ void GuardJudge::onVerdict(const lock::Verdict& verdict) {
     case lock::Outcome::Unchecked:
         answer.kind = Answer::Kind::Unchecked;
         break;
+    }
+    // Traced for the tests and the measurements: what the guard said, never what was typed.
+    if (qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE")) {
+        static const char* const names[] = {"accepted", "wrong", "too-early", "unchecked"};
+        std::fprintf(stderr, "pelorix: lock child hears %s, next try in %d ms at %lld ms\n",
+                     names[int(answer.kind)], retryMs_,
+                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     }
     // A verdict nobody waits for (its prompt has closed) still tells when the next try is.
     AnswerHandler handler = std::move(waiting_);
