@@ -107,7 +107,8 @@ int RunOnce(const StartRequest& request) {
     // read here, before the child exists. The daemon's window is locked by the daemon.
     if (request.mode == StartMode::Show && !lockChild && ProtectionInFile()) {
         guard.keepLockAcrossExec();
-        return lockclient::ExecLockGuard(appPath, request.arguments, RecordInFile());
+        return lockclient::ExecLockGuard(appPath, request.arguments, RecordInFile(),
+                                         LoginPasswordInFile());
     }
 
     ReportingTrap({

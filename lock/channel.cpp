@@ -25,6 +25,7 @@ PELORIX_LOCK_MESSAGE(Button)
 PELORIX_LOCK_MESSAGE(Ping)
 PELORIX_LOCK_MESSAGE(FrameDone)
 PELORIX_LOCK_MESSAGE(Verdict)
+PELORIX_LOCK_MESSAGE(PasswordMode)
 PELORIX_LOCK_MESSAGE(Hello)
 PELORIX_LOCK_MESSAGE(FrameReady)
 PELORIX_LOCK_MESSAGE(Pong)
@@ -62,8 +63,12 @@ bool Plausible(const Button& b) {
 }
 bool Plausible(const Verdict& v) {
     return v.outcome >= static_cast<std::uint8_t>(Outcome::Accepted) &&
-           v.outcome <= static_cast<std::uint8_t>(Outcome::Unchecked) && v.pad[0] == 0 &&
+           v.outcome <= static_cast<std::uint8_t>(Outcome::Refused) && v.pad[0] == 0 &&
            v.pad[1] == 0 && v.pad[2] == 0;
+}
+bool Plausible(const PasswordMode& m) {
+    return IsFlag(m.login) && m.pad[0] == 0 && m.pad[1] == 0 && m.pad[2] == 0 &&
+           std::memchr(m.user, '\0', sizeof m.user) != nullptr;
 }
 bool Plausible(const Unlock& u) {
     if (u.length > MaxTypedBytes)
@@ -245,8 +250,8 @@ Packet Encode(const ChildMessage& message) {
 }
 
 std::optional<GuardMessage> DecodeFromGuard(std::span<const std::byte> packet, bool withFd) {
-    auto message =
-        DecodeAny<GuardMessage, Configure, Key, Motion, Button, Ping, FrameDone, Verdict>(packet);
+    auto message = DecodeAny<GuardMessage, Configure, Key, Motion, Button, Ping, FrameDone, Verdict,
+                             PasswordMode>(packet);
     if (message && std::holds_alternative<Configure>(*message) != withFd)
         return std::nullopt;
     return message;

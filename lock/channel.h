@@ -30,6 +30,7 @@ enum class MsgType : std::uint32_t {
     Ping = 5,
     FrameDone = 6,
     Verdict = 7,
+    PasswordMode = 8,
     // Child -> guard
     Hello = 101,
     FrameReady = 102,
@@ -97,11 +98,20 @@ enum class Outcome : std::uint8_t {
     Wrong = 2,     // checked: not the password
     TooEarly = 3,  // not checked: a fail delay (or another check) runs
     Unchecked = 4, // the check could not be made; nothing is unlocked
+    Refused = 5,   // the login password is right, but PAM refuses the account (expired, locked)
 };
 struct Verdict {
     std::uint8_t outcome; // an Outcome
     std::uint8_t pad[3];
     std::uint32_t retryMs;
+};
+
+// Guard -> child, before the first Configure: which password the prompt asks for. The guard
+// is the authority on it, not the settings the child reads.
+struct PasswordMode {
+    std::uint8_t login; // 1: the session user's login password; 0: the show's own
+    std::uint8_t pad[3];
+    char user[256]; // the user's name, NUL-terminated; empty for the show's own password
 };
 
 // Child -> guard, once at start.
@@ -144,9 +154,11 @@ static_assert(sizeof(Hello) == 4);
 static_assert(sizeof(FrameReady) == 16);
 static_assert(sizeof(Pong) == 4);
 static_assert(sizeof(Verdict) == 8);
+static_assert(sizeof(PasswordMode) == 260);
 static_assert(sizeof(Unlock) == 4 + MaxTypedBytes);
 
-using GuardMessage = std::variant<Configure, Key, Motion, Button, Ping, FrameDone, Verdict>;
+using GuardMessage =
+    std::variant<Configure, Key, Motion, Button, Ping, FrameDone, Verdict, PasswordMode>;
 using ChildMessage = std::variant<Hello, FrameReady, Pong, Unlock>;
 
 // The largest packet either side sends; a receive buffer one byte larger tells an oversized

@@ -63,8 +63,8 @@ std::optional<CheckResult> CheckRunner::Collect() {
     } while (n < 0 && errno == EINTR);
     if (n < 0 && errno == EAGAIN)
         return std::nullopt;
-    const bool known = n == 1 && (byte == static_cast<std::uint8_t>(CheckResult::Right) ||
-                                  byte == static_cast<std::uint8_t>(CheckResult::Wrong));
+    const bool known = n == 1 && byte >= static_cast<std::uint8_t>(CheckResult::Right) &&
+                       byte <= static_cast<std::uint8_t>(CheckResult::Refused);
     // It has answered (or died): it ends at once.
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

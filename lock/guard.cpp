@@ -270,6 +270,12 @@ void Guard::StartChild(TimePoint now) {
     outbox_.clear();
     watch_.emplace(now);
     backend_.SetFrame(frame_.get());
+    // Before the first frame: the child's prompt knows which password it asks for before it
+    // can open.
+    PasswordMode mode{};
+    mode.login = options_.loginUser.empty() ? 0 : 1;
+    options_.loginUser.copy(mode.user, sizeof mode.user - 1);
+    ToChild(mode);
     SendFrame();
 }
 

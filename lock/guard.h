@@ -23,6 +23,9 @@ struct GuardOptions {
     // Decides whether a typed text opens the lock; runs in a helper process. Without one no
     // text does.
     PasswordCheck check;
+    // What each child is told the prompt asks for: the login password of this user, or (when
+    // empty) the show's own.
+    std::string loginUser;
 };
 
 class Guard : private BackendListener {

@@ -8,6 +8,7 @@ namespace pelorix::lock {
 namespace {
 constexpr std::string_view RecordKey = "record=";
 constexpr std::string_view DamagedLine = "record-damaged";
+constexpr std::string_view LoginLine = "login-password=yes";
 constexpr std::size_t MaxHandover = 64 * 1024;
 } // namespace
 
@@ -25,6 +26,8 @@ Handover ParseHandover(std::string_view text) {
         } else if (line == DamagedLine) {
             ++records;
             handover.password = StoredPassword::Damaged();
+        } else if (line == LoginLine) {
+            handover.loginPassword = true;
         } else if (!line.empty()) {
             unknown = true;
         }
@@ -54,10 +57,13 @@ Handover ReadHandover(int fd) {
     return ParseHandover(text);
 }
 
-std::string WriteHandover(std::string_view record, bool damaged) {
-    if (damaged)
-        return std::string(DamagedLine) + "\n";
-    return std::string(RecordKey) + std::string(record) + "\n";
+std::string WriteHandover(std::string_view record, bool damaged, bool loginPassword) {
+    std::string text =
+        damaged ? std::string(DamagedLine) : std::string(RecordKey) + std::string(record);
+    text += "\n";
+    if (loginPassword)
+        text += std::string(LoginLine) + "\n";
+    return text;
 }
 
 } // namespace pelorix::lock

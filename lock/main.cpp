@@ -13,6 +13,7 @@
 // an X grab there holds nothing but the X clients.
 #include "lock/guard.h"
 #include "lock/handover.h"
+#include "lock/login_password.h"
 #include "lock/wayland_backend.h"
 #include "lock/x11_backend.h"
 
@@ -111,6 +112,38 @@ std::unique_ptr<pelorix::lock::Backend> OpenBackend() {
     return backend;
 }
 
+// The login password through PAM where it is chosen and PAM can check it; else the show's
+// own. A lock that nothing but a signal could end is not started.
+bool ChooseCheck(const pelorix::lock::Handover& handover, pelorix::lock::GuardOptions& options) {
+    using namespace pelorix::lock;
+    const StoredPassword own = handover.password;
+    options.check = [own](std::span<const std::byte> typed) {
+        return own.Matches(typed) ? CheckResult::Right : CheckResult::Wrong;
+    };
+    if (!handover.loginPassword)
+        return true;
+    const std::string why = PamUnusableReason();
+    if (why.empty()) {
+        options.loginUser = SessionUserName();
+        options.check = [user = options.loginUser](std::span<const std::byte> typed) {
+            return CheckLoginPassword(user, typed);
+        };
+        return true;
+    }
+    if (own.GetKind() == StoredPassword::Kind::Empty) {
+        std::fprintf(stderr,
+                     "pelorix-lock: the login password is chosen but cannot be checked here (%s), "
+                     "and no own password is set; the protected show does not start\n",
+                     why.c_str());
+        return false;
+    }
+    std::fprintf(stderr,
+                 "pelorix-lock: the login password is chosen but cannot be checked here (%s); "
+                 "the show's own password unlocks instead\n",
+                 why.c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,10 +189,8 @@ int main(int argc, char** argv) {
     if (!handover.complete)
         std::fprintf(stderr, "pelorix-lock: the password record could not be read; no password "
                              "ends this lock (SIGTERM or SIGINT does)\n");
-    options.check = [password = handover.password](std::span<const std::byte> typed) {
-        return password.Matches(typed) ? pelorix::lock::CheckResult::Right
-                                       : pelorix::lock::CheckResult::Wrong;
-    };
+    if (!ChooseCheck(handover, options))
+        return 1;
 
     auto backend = OpenBackend();
     if (!backend)

@@ -37,6 +37,10 @@ Verdict UnlockDecider::OnResult(CheckResult result, TimePoint now) {
     case CheckResult::Wrong:
         delay_.RecordFailure(now);
         return MakeVerdict(Outcome::Wrong, delay_.Remaining(now));
+    case CheckResult::Refused:
+        // Nothing is unlocked, and guessing through it is as slow as through a wrong one.
+        delay_.RecordFailure(now);
+        return MakeVerdict(Outcome::Refused, delay_.Remaining(now));
     case CheckResult::Unchecked:
         break;
     }

@@ -13,6 +13,7 @@ enum class CheckResult : std::uint8_t {
     Right = 1,
     Wrong = 2,
     Unchecked = 3, // no check could be made (no helper, a helper that died)
+    Refused = 4,   // the login password is right, but PAM refuses the account
 };
 
 class UnlockDecider {

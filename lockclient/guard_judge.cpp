@@ -36,6 +36,15 @@ int GuardJudge::msUntilNextTry() const {
     return left > 0 ? int(left) : 0;
 }
 
+QString GuardJudge::heading() const {
+    return loginUser_.isEmpty() ? QStringLiteral("Password")
+                                : QStringLiteral("Password for %1").arg(loginUser_);
+}
+
+void GuardJudge::onPasswordMode(const lock::PasswordMode& mode) {
+    loginUser_ = mode.login ? QString::fromUtf8(mode.user) : QString();
+}
+
 void GuardJudge::onVerdict(const lock::Verdict& verdict) {
     retryMs_ = int(std::min<std::uint32_t>(verdict.retryMs, 24u * 60 * 60 * 1000));
     sinceVerdict_.start();
@@ -54,10 +63,14 @@ void GuardJudge::onVerdict(const lock::Verdict& verdict) {
     case lock::Outcome::Unchecked:
         answer.kind = Answer::Kind::Unchecked;
         break;
+    case lock::Outcome::Refused:
+        answer.kind = Answer::Kind::Refused;
+        break;
     }
     // Traced for the tests and the measurements: what the guard said, never what was typed.
     if (qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE")) {
-        static const char* const names[] = {"accepted", "wrong", "too-early", "unchecked"};
+        static const char* const names[] = {"accepted", "wrong", "too-early", "unchecked",
+                                            "refused"};
         std::fprintf(stderr, "pelorix: lock child hears %s, next try in %d ms at %lld ms\n",
                      names[int(answer.kind)], retryMs_,
                      static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));

@@ -16,15 +16,19 @@ class GuardJudge : public PasswordJudge {
     void ask(QByteArray& typedUtf8, AnswerHandler onAnswer) override;
     void forget() override { waiting_ = nullptr; }
     int msUntilNextTry() const override;
+    QString heading() const override;
 
     // A Verdict from the guard.
     void onVerdict(const lock::Verdict& verdict);
+    // The guard's word on which password it asks for.
+    void onPasswordMode(const lock::PasswordMode& mode);
 
   private:
     int channel_;
     AnswerHandler waiting_;
     QElapsedTimer sinceVerdict_;
     int retryMs_ = 0;
+    QString loginUser_; // empty: the show's own password
 };
 
 } // namespace pelorix::lockclient

@@ -43,8 +43,9 @@ int SealedText(const std::string& text) {
 
 } // namespace
 
-std::string HandoverFor(const PasswordRecord& record) {
-    return lock::WriteHandover(record.encoded().toStdString(), record.isUnreadable());
+std::string HandoverFor(const PasswordRecord& record, bool loginPassword) {
+    return lock::WriteHandover(record.encoded().toStdString(), record.isUnreadable(),
+                               loginPassword);
 }
 
 bool DesktopLetsProgramsLock(const QString& programFolder) {
@@ -62,9 +63,9 @@ bool DesktopLetsProgramsLock(const QString& programFolder) {
 }
 
 int ExecLockGuard(const QString& programFolder, const QStringList& arguments,
-                  const PasswordRecord& record) {
+                  const PasswordRecord& record, bool loginPassword) {
     const QByteArray path = QFile::encodeName(GuardPath(programFolder));
-    const int recordFd = SealedText(HandoverFor(record));
+    const int recordFd = SealedText(HandoverFor(record, loginPassword));
     if (recordFd < 0) {
         std::fprintf(stderr,
                      "pelorix: password protection is on, but the password record cannot be "

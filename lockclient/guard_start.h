@@ -15,11 +15,13 @@ inline constexpr auto GuardProgramName = "pelorix-lock";
 // checks typed passwords against, in a sealed memfd it inherits (`--record-fd`). Returns only
 // when the guard cannot run: after one line on standard error, with the program's exit status
 // (1). A protected show never runs without its guard.
+// With `loginPassword` the guard checks the session user's login password through PAM instead
+// (and falls back to `record` where PAM cannot check).
 int ExecLockGuard(const QString& programFolder, const QStringList& arguments,
-                  const PasswordRecord& record);
+                  const PasswordRecord& record, bool loginPassword);
 
-// The guard's handover text for `record`.
-std::string HandoverFor(const PasswordRecord& record);
+// The guard's handover text.
+std::string HandoverFor(const PasswordRecord& record, bool loginPassword);
 
 // Whether this desktop lets the guard lock it. An X display always does (the guard grabs it);
 // on a Wayland compositor (WAYLAND_DISPLAY set) the guard's probe asks whether it offers a

@@ -114,6 +114,8 @@ std::optional<ChildStart> PrepareLockChild(int channel) {
             continue;
         if (const auto* ping = std::get_if<lock::Ping>(&*got.message)) {
             lock::Send(channel, lock::ChildMessage{lock::Pong{ping->seq}});
+        } else if (const auto* mode = std::get_if<lock::PasswordMode>(&*got.message)) {
+            start.mode = *mode;
         } else if (const auto* key = std::get_if<lock::Key>(&*got.message)) {
             if (start.keys.size() < InputRelay::MaxPending)
                 start.keys.push_back(*key);
@@ -147,6 +149,7 @@ LockChild::LockChild(ChildStart start)
       }),
       judge_(start.channel) {
     running = this;
+    judge_.onPasswordMode(start.mode);
     SetPasswordJudge(&judge_);
     // The password is typed into this process.
     ShowProtection::ForbidCoreDumps();
@@ -206,6 +209,8 @@ void LockChild::readChannel() {
                     relay_.button(m);
                 else if constexpr (std::is_same_v<T, lock::Verdict>)
                     judge_.onVerdict(m);
+                else if constexpr (std::is_same_v<T, lock::PasswordMode>)
+                    judge_.onPasswordMode(m);
             },
             *got.message);
     }

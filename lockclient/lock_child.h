@@ -24,6 +24,7 @@ struct ChildStart {
     lock::Configure configure{};
     lock::UniqueFd frame;
     std::vector<lock::Key> keys; // typed while the child was starting
+    lock::PasswordMode mode{};   // which password the guard asks for
 };
 
 // Before the QApplication: checks that `channel` is the guard's socket, says Hello, waits for

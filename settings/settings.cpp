@@ -227,6 +227,14 @@ PasswordRecord RecordInFile() {
     }
 }
 
+bool LoginPasswordInFile() {
+    try {
+        return Read("LoginPassword").compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    } catch (...) {
+        return false; // the own password then, which the record decides
+    }
+}
+
 void ForgetLoadedFile() {
     KeptInFile().clear();
 }

@@ -74,6 +74,13 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     label1_->setWordWrap(false);
     SetColour(*label1_, QPalette::Window, Qt::transparent);
     SetColour(*label1_, QPalette::WindowText, Qt::black);
+    // Inside the lock the guard says which password it wants: the login password names its
+    // user. A long name takes a narrower face within the heading's width.
+    if (const PasswordJudge* judge = CurrentPasswordJudge()) {
+        const QString heading = judge->heading();
+        label1_->setText(heading);
+        label1_->setFont(FittingFont(label1_->font(), {heading}, label1_->contentsRect().width()));
+    }
 
     txtPwd_ = qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtPwd")));
     txtPwd_->setStyle(PasswordCharStyle());
@@ -289,6 +296,9 @@ void FrmGetPwd::onAnswer(const PasswordJudge::Answer& answer) {
     case Kind::Unchecked:
         status_ = Status::Unchecked;
         break;
+    case Kind::Refused:
+        status_ = Status::Refused;
+        break;
     }
     showStatus();
     txtPwd_->setFocus(Qt::OtherFocusReason);
@@ -306,6 +316,8 @@ void FrmGetPwd::showStatus() {
         line = QStringLiteral("Checking the password...");
     else if (status_ == Status::Unchecked)
         line = QStringLiteral("The password could not be checked.");
+    else if (status_ == Status::Refused)
+        line = QStringLiteral("The password is right, but the account may not log in now.");
     else if (waitMs > 0)
         line = (status_ == Status::Wrong ? QStringLiteral("Wrong password. ") : QString()) +
                QStringLiteral("Next try in %1 s.").arg((waitMs + 999) / 1000);

@@ -89,7 +89,7 @@ class FrmGetPwd : public Form {
     std::optional<double> failedAt_; // time of day of the last wrong password
     bool checking_ = false;
     // What the panel says below the user's message while the judge checks or a delay runs.
-    enum class Status { None, Checking, Wrong, TooEarly, Unchecked };
+    enum class Status { None, Checking, Wrong, TooEarly, Unchecked, Refused };
     Status status_ = Status::None;
     QString message_; // the user's message the panel shows
     QTimer countdown_;

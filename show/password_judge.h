@@ -12,7 +12,7 @@ namespace pelorix {
 class PasswordJudge {
   public:
     struct Answer {
-        enum class Kind { Accepted, Wrong, TooEarly, Unchecked };
+        enum class Kind { Accepted, Wrong, TooEarly, Unchecked, Refused };
         Kind kind = Kind::Unchecked;
         int retryMs = 0; // how long no try is taken from now
     };
@@ -27,6 +27,8 @@ class PasswordJudge {
     // What the judge last said about the next try: milliseconds from now, 0 when a try is
     // taken now.
     virtual int msUntilNextTry() const = 0;
+    // The heading over the password box: "Password", or whose login password is asked for.
+    virtual QString heading() const = 0;
 };
 
 // The judge of this process's prompts; null outside the lock.

@@ -172,7 +172,7 @@ void ChannelTest::guardRejectsPackets_data() {
     QTest::addColumn<std::vector<std::byte>>("packet");
     QTest::newRow("empty") << std::vector<std::byte>{};
     QTest::newRow("half a header") << std::vector<std::byte>(4);
-    QTest::newRow("unknown type") << Raw(8, 0, 0);
+    QTest::newRow("unknown type") << Raw(9, 0, 0);
     QTest::newRow("Verdict without payload") << Raw(7, 0, 0);
     QTest::newRow("Verdict of no outcome") << Bytes(MsgType::Verdict, Verdict{0, {}, 0});
     QTest::newRow("Verdict of an unknown outcome") << Bytes(MsgType::Verdict, Verdict{5, {}, 0});

@@ -12,7 +12,8 @@
 // The log gets one line per event ("start PID display=... platform=...", "frame MS",
 // "key KEYSYM [TEXT] MODS press|release MS", "motion X Y", "button N press|release",
 // "configure WxH", "done N" for each FrameDone, "term", "unlock MS" for each request,
-// "verdict accepted|wrong|too-early|unchecked RETRY_MS MS"), times in ms of CLOCK_REALTIME.
+// "verdict accepted|wrong|too-early|unchecked|refused RETRY_MS MS", "mode login|own USER"),
+// times in ms of CLOCK_REALTIME.
 #include "lock/channel.h"
 
 #include <cerrno>
@@ -221,11 +222,14 @@ int main(int argc, char** argv) {
                 Log("frame " + std::to_string(NowMs()));
             firstFrameLogged = true;
         } else if (const auto* v = std::get_if<Verdict>(&m)) {
-            static const char* const names[] = {"?", "accepted", "wrong", "too-early", "unchecked"};
+            static const char* const names[] = {"?",         "accepted",  "wrong",
+                                                "too-early", "unchecked", "refused"};
             Log(std::string("verdict ") + names[v->outcome] + " " + std::to_string(v->retryMs) +
                 " " + std::to_string(NowMs()));
             if (v->outcome == static_cast<std::uint8_t>(Outcome::Accepted))
                 return 0;
+        } else if (const auto* mode = std::get_if<PasswordMode>(&m)) {
+            Log(std::string("mode ") + (mode->login ? "login " : "own ") + mode->user);
         } else if (const auto* p = std::get_if<Ping>(&m)) {
             Send(o.socket, Pong{p->seq});
         } else if (const auto* motion = std::get_if<Motion>(&m)) {
