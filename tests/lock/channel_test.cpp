@@ -163,6 +163,10 @@ void ChannelTest::guardMessagesTravelWhole() {
     const auto verdict = DecodeFromGuard(Encode(Verdict{2, {}, 4000}).view(), false);
     QVERIFY(verdict);
     QCOMPARE(std::get<Verdict>(*verdict).retryMs, 4000u);
+    PasswordMode mode{1, {}, "alice"};
+    const auto modeBack = DecodeFromGuard(Encode(mode).view(), false);
+    QVERIFY(modeBack);
+    QCOMPARE(QByteArray(std::get<PasswordMode>(*modeBack).user), QByteArray("alice"));
     const auto configure = DecodeFromGuard(Encode(Configure{640, 480, 2560}).view(), true);
     QVERIFY(configure);
     QCOMPARE(std::get<Configure>(*configure).stride, 2560);
@@ -175,7 +179,14 @@ void ChannelTest::guardRejectsPackets_data() {
     QTest::newRow("unknown type") << Raw(9, 0, 0);
     QTest::newRow("Verdict without payload") << Raw(7, 0, 0);
     QTest::newRow("Verdict of no outcome") << Bytes(MsgType::Verdict, Verdict{0, {}, 0});
-    QTest::newRow("Verdict of an unknown outcome") << Bytes(MsgType::Verdict, Verdict{5, {}, 0});
+    QTest::newRow("Verdict of an unknown outcome") << Bytes(MsgType::Verdict, Verdict{6, {}, 0});
+    PasswordMode nameNoNul{};
+    nameNoNul.login = 1;
+    std::memset(nameNoNul.user, 'a', sizeof nameNoNul.user);
+    QTest::newRow("PasswordMode name without NUL") << Bytes(MsgType::PasswordMode, nameNoNul);
+    PasswordMode loginTwo{};
+    loginTwo.login = 2;
+    QTest::newRow("PasswordMode login 2") << Bytes(MsgType::PasswordMode, loginTwo);
     QTest::newRow("Verdict with padding") << Bytes(MsgType::Verdict, Verdict{1, {0, 1, 0}, 0});
     QTest::newRow("child's type") << Raw(104, 0, 0);
     QTest::newRow("Ping without payload") << Raw(5, 0, 0);
