@@ -78,8 +78,10 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     // user. A long name takes a narrower face within the heading's width.
     if (const PasswordJudge* judge = CurrentPasswordJudge()) {
         const QString heading = judge->heading();
-        label1_->setText(heading);
-        label1_->setFont(FittingFont(label1_->font(), {heading}, label1_->contentsRect().width()));
+        const int room = label1_->contentsRect().width();
+        label1_->setFont(FittingFont(label1_->font(), {heading}, room));
+        // A name too long even for the smallest face is cut at its end.
+        label1_->setText(label1_->fontMetrics().elidedText(heading, Qt::ElideRight, room));
     }
 
     txtPwd_ = qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtPwd")));

@@ -416,6 +416,9 @@ class LockChildTest : public QObject {
             << int(lock::Outcome::TooEarly) << 2500u << "Locked.\n\nNext try in 3 s." << true;
         QTest::newRow("unchecked") << int(lock::Outcome::Unchecked) << 0u
                                    << "Locked.\n\nThe password could not be checked." << false;
+        QTest::newRow("account refused")
+            << int(lock::Outcome::Refused) << 1000u
+            << "Locked.\n\nThe password is right, but the account may not log in now." << true;
     }
     void theGuardsVerdictDrivesThePrompt() {
         QFETCH(int, outcome);
@@ -451,6 +454,41 @@ class LockChildTest : public QObject {
         } else {
             QVERIFY(guard.next<lock::Unlock>());
         }
+    }
+
+    // The guard says which password it wants; the prompt's heading names the login user.
+    void thePromptSaysWhichPasswordItWants() {
+        FakeGuard guard;
+        ChildStart start = guard.start(640, 480);
+        start.mode = lock::PasswordMode{1, {}, "alice"};
+        LockChild child(std::move(start));
+        ResetGlobals();
+        {
+            FrmGetPwd prompt;
+            QCOMPARE(prompt.label1()->text(), QStringLiteral("Password for alice"));
+            QVERIFY(prompt.label1()->fontMetrics().horizontalAdvance(prompt.label1()->text()) <=
+                    prompt.label1()->contentsRect().width());
+        }
+        // A long name takes a smaller face, and where even that is too wide it is cut.
+        lock::PasswordMode longName{1, {}, {}};
+        qstrncpy(longName.user, "a-rather-long-account-name-of-many-letters", sizeof longName.user);
+        guard.send(longName);
+        guard.send(lock::Ping{7});
+        QVERIFY(guard.next<lock::Pong>());
+        {
+            FrmGetPwd prompt;
+            // Cut at its end where even the smallest face is too wide for it.
+            QVERIFY2(prompt.label1()->text().startsWith(QStringLiteral("Password for a-rather")),
+                     qPrintable(prompt.label1()->text()));
+            QVERIFY(prompt.label1()->text().endsWith(QChar(0x2026)));
+            QVERIFY(prompt.label1()->fontMetrics().horizontalAdvance(prompt.label1()->text()) <=
+                    prompt.label1()->contentsRect().width());
+        }
+        guard.send(lock::PasswordMode{0, {}, ""});
+        guard.send(lock::Ping{8});
+        QVERIFY(guard.next<lock::Pong>());
+        FrmGetPwd prompt;
+        QCOMPARE(prompt.label1()->text(), QStringLiteral("Password"));
     }
 
     void thePasswordBoxTakes1024Characters() {
