@@ -3,13 +3,25 @@
 # name resolves only inside the library and in targets that link it, so a library cannot reach
 # the headers of a layer above it (docs/architecture.md; tests/layers checks the folders).
 
-# pelorix_include_root(TARGET FOLDER [HEADERS a.h b.h ...])
-# Without HEADERS the root holds every header directly in FOLDER (not its subfolders, which
-# are layers of their own).
+# pelorix_include_root(TARGET FOLDER [HEADERS a.h b.h ...] [SOURCE_HEADERS])
+# Without HEADERS or SOURCE_HEADERS the root holds every header directly in FOLDER (not its
+# subfolders, which are layers of their own). SOURCE_HEADERS adds the header beside each of the
+# target's own sources (x.h for x.cpp): a folder of several libraries (lock/) then gives each
+# one its own headers without a list to keep up, and HEADERS names the few that have no source.
 function(pelorix_include_root target folder)
-  cmake_parse_arguments(R "" "" "HEADERS" ${ARGN})
+  cmake_parse_arguments(R "SOURCE_HEADERS" "" "HEADERS" ${ARGN})
   set(src ${CMAKE_SOURCE_DIR}/${folder})
-  if(R_HEADERS)
+  if(R_SOURCE_HEADERS)
+    set(headers ${R_HEADERS})
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      get_filename_component(name ${source} NAME_WE)
+      if(EXISTS ${src}/${name}.h)
+        list(APPEND headers ${name}.h)
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES headers)
+  elseif(R_HEADERS)
     set(headers ${R_HEADERS})
   else()
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${src} ${src}/*.h)

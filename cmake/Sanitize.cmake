@@ -1,6 +1,8 @@
 # PELORIX_SANITIZE: a comma-separated list of sanitizers (for example "address,undefined") that
 # every target is compiled and linked with. A report ends the program at once, so no finding can
-# scroll past in a test run that still passes.
+# scroll past in a test run that still passes. "thread" (ThreadSanitizer, tools/sanitize/tsan.sh)
+# goes alone: it cannot be combined with address; its reports end the program by TSAN_OPTIONS'
+# halt_on_error, which that script sets.
 set(PELORIX_SANITIZE "" CACHE STRING
     "Sanitizers to build with, comma-separated (for example address,undefined); empty for none")
 

@@ -32,11 +32,12 @@ void DrawShading(const MotionPlan& plan, QImage& target, QRect clip) {
     const int x1 = clip.left() + clip.width();
     const int y0 = clip.top();
     const int y1 = clip.top() + clip.height();
+    const PixelRows rows(target);
     if (plan.shadeRows) {
         for (const auto& [y, light] : plan.shade) {
             if (y < y0 || y >= y1)
                 continue;
-            auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* line = rows[y];
             for (int x = x0; x < x1; ++x)
                 line[x] = Shade(line[x], light);
         }
@@ -44,7 +45,7 @@ void DrawShading(const MotionPlan& plan, QImage& target, QRect clip) {
     }
     ForRowBands(y0, y1, static_cast<long long>(plan.shade.size()), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* line = rows[y];
             for (const auto& [x, light] : plan.shade)
                 if (x >= x0 && x < x1)
                     line[x] = Shade(line[x], light);
@@ -169,6 +170,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
     const std::size_t stride = static_cast<std::size_t>(picture.bytesPerLine()) / 4;
     const auto w = static_cast<std::int64_t>(picture.width());
     const auto h = static_cast<std::int64_t>(picture.height());
+    const PixelRows targetRows(target);
     if (plan.aboutColumn) {
         // The turned picture covers one run of columns; the rest of each row is empty.
         int first = x0, last = x1;
@@ -178,7 +180,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
             --last;
         ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int top, int end) {
             for (int y = top; y < end; ++y) {
-                auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+                std::uint32_t* dst = targetRows[y];
                 StreamFill(dst + x0, static_cast<std::size_t>(first - x0), empty);
                 StreamFill(dst + last, static_cast<std::size_t>(x1 - last), empty);
             }
@@ -206,9 +208,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
                 for (std::size_t run = 0; run < count; run += TurnTileColumns) {
                     const std::size_t runEnd = std::min(count, run + TurnTileColumns);
                     for (int y = tileTop; y < tileEnd; ++y)
-                        TurnRowRun(from, columns,
-                                   reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + first,
-                                   run, runEnd);
+                        TurnRowRun(from, columns, targetRows[y] + first, run, runEnd);
                 }
             }
             StreamDone();
@@ -217,7 +217,7 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
     }
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int top, int end) {
         for (int y = top; y < end; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* dst = targetRows[y];
             const auto k = static_cast<std::size_t>(y);
             const int row = plan.source[k];
             if (row < 0) {
@@ -244,6 +244,8 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
     auto bandEnd = [&](int b, int length) {
         return b + 1 < bands ? plan.bandStart[static_cast<std::size_t>(b) + 1] : length;
     };
+    const PixelRows targetRows(target);
+    const ConstPixelRows pictureRows(picture);
     // Target span [from, to) of row `dst` from picture row `row`, shifted right by `shift`.
     auto copy = [&](std::uint32_t* dst, int row, int from, int to, int shift) {
         from = std::max(from, x0);
@@ -254,7 +256,7 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
             FillSpan(dst + from, static_cast<std::size_t>(to - from), empty);
             return;
         }
-        const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row));
+        const std::uint32_t* src = pictureRows[row];
         // Where the picture's columns lie in the target.
         const int shownFrom = std::clamp(shift, from, to);
         const int shownTo = std::clamp(w + shift, from, to);
@@ -268,7 +270,7 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         int band = 0;
         for (int y = first; y < last; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* dst = targetRows[y];
             if (plan.bandRows) {
                 // Row bands slide sideways: this row is its own picture row, shifted.
                 while (band + 1 < bands && plan.bandStart[static_cast<std::size_t>(band) + 1] <= y)

@@ -9,6 +9,10 @@
 #include <exception>
 #include <latch>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace pelorix::effects {
 
 namespace {
@@ -34,6 +38,28 @@ QThreadPool& Pool() {
     }();
     return *pool;
 }
+
+// A band for a pooled thread. Qt's pool passes it to the thread under a lock of its own, which a
+// ThreadSanitizer build cannot see in a Qt not built with it; the task tells the sanitizer what
+// that lock guarantees: what its starter did before start() happens before it runs. In other
+// builds it is a plain runnable.
+class BandTask final : public QRunnable {
+  public:
+    explicit BandTask(std::function<void()> work) : work_(std::move(work)) {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+#endif
+    }
+    void run() override {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(this);
+#endif
+        work_();
+    }
+
+  private:
+    std::function<void()> work_;
+};
 
 } // namespace
 
@@ -65,7 +91,7 @@ void ForRowBands(int begin, int end, long long rowWork, const std::function<void
     };
     for (int i = 1; i < bands; ++i) {
         const auto [first, last] = band(i);
-        Pool().start([&, first, last] {
+        Pool().start(new BandTask([&, first, last] {
             try {
                 draw(first, last);
             } catch (...) {
@@ -73,7 +99,7 @@ void ForRowBands(int begin, int end, long long rowWork, const std::function<void
                     failure = std::current_exception();
             }
             done.count_down();
-        });
+        }));
     }
     const auto [first, last] = band(0);
     try {

@@ -159,10 +159,12 @@ void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool 
     // Exit keeps the pixels whose rank is at or above the threshold: flipping every mask bit
     // turns "below" into "not below" without a branch in the loop.
     const std::uint32_t flip = entry ? 0u : ~0u;
+    const ConstPixelRows pictureRows(picture);
+    const PixelRows targetRows(target);
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            const std::uint32_t* src = pictureRows[y];
+            std::uint32_t* dst = targetRows[y];
             const std::uint16_t* rank = map.ranks.data() + static_cast<std::size_t>(y) * w;
             const RankMap::Row& row = map.rows[static_cast<std::size_t>(y)];
             // [from, to) shown (true) or empty.

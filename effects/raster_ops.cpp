@@ -39,10 +39,10 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes) {
 
 void FillRect(QImage& target, QRect clip, std::uint32_t value) {
     clip &= target.rect();
+    const PixelRows rows(target);
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         for (int y = first; y < last; ++y)
-            FillSpan(reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + clip.left(),
-                     static_cast<std::size_t>(clip.width()), value);
+            FillSpan(rows[y] + clip.left(), static_cast<std::size_t>(clip.width()), value);
     });
 }
 
@@ -109,15 +109,17 @@ void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const 
     }
     // Squeezed or magnified maps are mostly one-pixel runs: a plain gather is quicker then.
     const bool gather = runs.size() > static_cast<std::size_t>(clip.width() / 4);
+    const PixelRows targetRows(target);
+    const ConstPixelRows pictureRows(picture);
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            std::uint32_t* dst = targetRows[y];
             const int row = rows[static_cast<std::size_t>(y)];
             if (row < 0) {
                 FillSpan(dst + x0, static_cast<std::size_t>(x1 - x0), empty);
                 continue;
             }
-            const auto* src = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(row));
+            const std::uint32_t* src = pictureRows[row];
             if (gather) {
                 for (int x = x0; x < x1; ++x) {
                     const int c = columns[static_cast<std::size_t>(x)];

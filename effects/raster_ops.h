@@ -11,6 +11,38 @@
 
 namespace pelorix::effects {
 
+// The rows of an image's pixels, found once on the thread that starts the bands. A band must not
+// call QImage::scanLine() or bits() on an image the other bands use: each call may detach the
+// image and bumps a counter in it, which is a data race between the bands.
+class PixelRows {
+  public:
+    explicit PixelRows(QImage& image)
+        : bits_(image.bits()), bytesPerLine_(static_cast<std::size_t>(image.bytesPerLine())) {}
+    std::uint32_t* operator[](int y) const {
+        return reinterpret_cast<std::uint32_t*>(bits_ +
+                                                static_cast<std::size_t>(y) * bytesPerLine_);
+    }
+
+  private:
+    uchar* bits_;
+    std::size_t bytesPerLine_;
+};
+
+// The same for an image the bands only read.
+class ConstPixelRows {
+  public:
+    explicit ConstPixelRows(const QImage& image)
+        : bits_(image.constBits()), bytesPerLine_(static_cast<std::size_t>(image.bytesPerLine())) {}
+    const std::uint32_t* operator[](int y) const {
+        return reinterpret_cast<const std::uint32_t*>(bits_ +
+                                                      static_cast<std::size_t>(y) * bytesPerLine_);
+    }
+
+  private:
+    const uchar* bits_;
+    std::size_t bytesPerLine_;
+};
+
 // n pixels of `value`.
 void FillSpan(std::uint32_t* dst, std::size_t n, std::uint32_t value);
 

@@ -49,8 +49,8 @@ foreign_window 320x240
 XSCREENSAVER_WINDOW=$FOREIGN_ID hack --root --delay 1 --effect 0
 e2e_assert "a picture in the preview" integ_wait_picture "$FOREIGN_ID" "$WORK/preview.png" 25
 # Scaled, not cut: the title picture's edges fall inside the preview, with black around.
-sleep 1
-import -window "$FOREIGN_ID" "$WORK/preview.png"
+preview_lit() { import -window "$FOREIGN_ID" "$WORK/preview.png" && show_lit "$WORK/preview.png" 160 120; }
+px_wait_until 10 preview_lit || true
 e2e_assert "the preview is 320x240" test "$(identify -format %wx%h "$WORK/preview.png")" = 320x240
 e2e_assert "a picture in the middle of the preview" show_lit "$WORK/preview.png" 160 120
 

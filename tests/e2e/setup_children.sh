@@ -5,18 +5,7 @@
 e2e_init "$@"
 
 ini=$APP/PELORIX.ini
-cat >"$ini" <<'INI'
-[PELORIX]
-ImageDir=
-PlayLength=
-PwdEnabled=False
-PwdMessage1=Old first.
-PwdMessage2=Old second.
-TmrSpeed=5
-EffectNum=22
-EffSpeed=10
-EffGrain=10
-INI
+px_settings "PwdMessage1=Old first." "PwdMessage2=Old second." TmrSpeed=5
 
 # The show's window, told from the setup dialog's (xdotool compares names without case).
 show_window() {

@@ -7,18 +7,7 @@
 e2e_init "$@"
 
 ini=$APP/PELORIX.ini
-cat >"$ini" <<'INI'
-[PELORIX]
-ImageDir=
-PlayLength=
-PwdEnabled=False
-PwdMessage1=Locked.
-PwdMessage2=Not that one.
-TmrSpeed=5
-EffectNum=3
-EffSpeed=10
-EffGrain=10
-INI
+px_settings PwdMessage1=Locked. "PwdMessage2=Not that one." TmrSpeed=5 EffectNum=3
 
 # wait_help WINDOW [SECONDS]: waits until the help line at the dialog's bottom shows text, which
 # it does once the dialog has been activated and HScroll1 has the focus.

@@ -3,19 +3,10 @@
 # show_ini PWDENABLED RECORD TMRSPEED [FITSCREEN]: a settings file for the show; without
 # FITSCREEN the file has no such key and the stage fits the screen.
 show_ini() {
-    cat >"$APP/PELORIX.ini" <<INI
-[PELORIX]
-ImageDir=
-PlayLength=$2
-PwdEnabled=$1
-PwdMessage1=Locked. Type the password.
-PwdMessage2=That was not it.
-TmrSpeed=$3
-EffectNum=22
-EffSpeed=5
-EffGrain=20
-INI
-    [ -z "${4:-}" ] || echo "FitScreen=$4" >>"$APP/PELORIX.ini"
+    local fit=()
+    [ -z "${4:-}" ] || fit=("FitScreen=$4")
+    px_settings "PlayLength=$2" "PwdEnabled=$1" "PwdMessage1=Locked. Type the password." \
+        "PwdMessage2=That was not it." "TmrSpeed=$3" EffSpeed=5 EffGrain=20 "${fit[@]}"
 }
 
 # show_record PASSWORD: a password record as the program stores it.
@@ -53,6 +44,13 @@ show_no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
 
 # show_lit FILE X Y: the pixel is not black.
 show_lit() { ! show_black "$@"; }
+
+# show_shot_black FILE X Y: a screenshot into FILE, whose pixel is black.
+show_shot_black() { e2e_shot "$1" && show_black "$@"; }
+
+# show_wait_black FILE X Y [SECONDS]: takes screenshots into FILE until the pixel is black
+# (the last one stays for the check that follows).
+show_wait_black() { px_wait_until "${4:-10}" show_shot_black "$1" "$2" "$3" || true; }
 
 # show_wait_exit PID SECONDS: waits in this shell (a $(...) subshell cannot wait for the
 # program) and leaves the exit status in $STATUS.

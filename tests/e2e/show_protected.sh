@@ -34,8 +34,7 @@ e2e_assert "the show, where the password is typed, leaves no core dump" \
 xev -geometry 300x100+600+20 -name intruder >/dev/null 2>&1 &
 PIDS+=($!)
 e2e_wait_window intruder 10 >/dev/null
-sleep 0.5
-e2e_shot "$WORK/intruder.png"
+show_wait_black "$WORK/intruder.png" 750 70 5
 e2e_assert "a window mapped over the show is covered again" show_black "$WORK/intruder.png" 750 70
 
 # A second start hands over to the running show and leaves it alone.
@@ -43,7 +42,7 @@ e2e_assert "a window mapped over the show is covered again" show_black "$WORK/in
 second=$!
 show_wait_exit "$second" 10
 e2e_assert "the second start ends at once" [ "$STATUS" = 0 ]
-sleep 1
+sleep 1 # nothing to wait for: the point is that the show neither ends nor prompts
 e2e_assert "the show still runs after a second start" show_alive "$PELORIX_PID"
 e2e_assert "no prompt after a second start" [ "$(lock_shown Password)" = 0 ]
 
@@ -70,7 +69,7 @@ e2e_shot "$WORK/typed.png"
 xdotool key Return
 sleep 0.3
 e2e_shot "$WORK/wrong.png"
-sleep 0.5
+sleep 0.5 # nothing to wait for: the point is that the prompt stays
 e2e_assert "a wrong password keeps the prompt" lock_up Password
 xdotool key Escape
 show_wait_prompt_gone || true
@@ -82,7 +81,7 @@ done
 next_step=$(grep -o '^pelorix: step [0-9]*' "$WORK/pelorix.log" | sed -n "$((steps_before + 1))p" | awk '{print $3}')
 e2e_assert "the show goes on with the step after the one shown last ($last_step, then $next_step)" \
     [ "$next_step" = "$((last_step % 16 + 1))" ]
-sleep 1
+sleep 1 # nothing to wait for: the point is that the show does not end
 e2e_assert "the show goes on after a wrong password" show_alive "$PELORIX_PID"
 phase typed
 xdotool type --delay 20 'typed at the show'

@@ -5,18 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/show_lib.sh"
 E2E_SCREEN=1280x720x24 e2e_init "$@"
-cat >"$APP/PELORIX.ini" <<INI
-[PELORIX]
-ImageDir=
-PlayLength=
-PwdEnabled=False
-PwdMessage1=
-PwdMessage2=
-TmrSpeed=2
-EffectNum=1
-EffSpeed=50
-EffGrain=1
-INI
+px_settings TmrSpeed=2 EffectNum=1 EffSpeed=50 EffGrain=1
 export PELORIX_SHOW_TRACE=1
 e2e_start
 e2e_wait_window "Pelorix ScreenSaver" 10 >/dev/null

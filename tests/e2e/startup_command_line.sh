@@ -3,7 +3,7 @@
 # before any window opens; --setup opens the setup dialog as "/C" does.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-printf '[PELORIX]\nPlayLength=\nPwdEnabled=False\nPwdMessage1=a\nPwdMessage2=b\nTmrSpeed=6\nEffectNum=3\nEffSpeed=10\nEffGrain=10\n' >"$APP/PELORIX.ini"
+px_settings -ImageDir PwdMessage1=a PwdMessage2=b TmrSpeed=6 EffectNum=3
 
 unknown() { # unknown OPTION [MORE...]: the option as named in the message
     (cd "$APP" && exec env QT_QPA_PLATFORM=xcb ./pelorix "$@") >"$WORK/out" 2>"$WORK/err" &

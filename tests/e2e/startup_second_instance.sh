@@ -5,7 +5,7 @@
 e2e_init "$@"
 
 ini=$APP/PELORIX.ini
-printf '[PELORIX]\nPlayLength=\nPwdEnabled=False\nPwdMessage1=a\nPwdMessage2=b\nTmrSpeed=5\nEffectNum=22\nEffSpeed=10\nEffGrain=10\n' >"$ini"
+px_settings -ImageDir PwdMessage1=a PwdMessage2=b TmrSpeed=5
 before=$(sha256sum "$ini")
 
 show_windows() { xdotool search --onlyvisible --name '^Pelorix ScreenSaver$' 2>/dev/null | wc -l; }

@@ -5,7 +5,7 @@
 e2e_init "$@"
 
 ini=$APP/PELORIX.ini
-printf '[PELORIX]\nPlayLength=\nPwdEnabled=False\nPwdMessage1=a\nPwdMessage2=b\nTmrSpeed=6\nEffectNum=3\nEffSpeed=10\nEffGrain=10\n' >"$ini"
+px_settings -ImageDir PwdMessage1=a PwdMessage2=b TmrSpeed=6 EffectNum=3
 
 e2e_start /c
 setup=$(e2e_wait_window "Pelorix Screensaver" 20)

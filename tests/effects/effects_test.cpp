@@ -389,6 +389,32 @@ class EffectsTest : public QObject {
         QVERIFY(alone == shared);
     }
 
+    // The bands of a frame share its target, so none may call the target's scanLine() or bits(),
+    // which can detach it and count each call in it: each detach adds one to the low half of
+    // the cache key. Rows taken once before the bands start add a handful however tall the
+    // frame; rows taken per row add about as many as the frame has rows.
+    void framesTakeTheTargetsRowsOnce_data() { AllEffects(); }
+    void framesTakeTheTargetsRowsOnce() {
+        QFETCH(int, effect);
+        const QImage picture = Picture(QSize(1610, 1190));
+        const int threads = EffectThreads();
+        SetEffectThreads(4);
+        QImage target(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        target.fill(0xDEADBEEF);
+        EffectFrame frame;
+        frame.picture = &picture;
+        frame.target = &target;
+        frame.progress = 0.37;
+        frame.seed = 3;
+        frame.scale = 10.0;
+        PrepareEffect(effect, picture.size(), frame.seed, frame.scale);
+        const qint64 before = target.cacheKey();
+        DrawEffectFrame(effect, frame);
+        const qint64 detaches = target.cacheKey() - before;
+        SetEffectThreads(threads);
+        QVERIFY2(detaches <= 4, qPrintable(QString::number(detaches)));
+    }
+
     // A map computed by halves, the other half turned, is the map computed in full: for a rank
     // that repeats under a half turn (and not under a mirror), of odd and even sides, in every
     // orientation.

@@ -45,15 +45,7 @@ e2e_assert "Unlock ends the guard with 0" [ "$E2E_RC" = 0 ]
 
 # A server without shared memory: the frame goes in requests, and the child still hears that
 # each frame was copied (its first "frame" line comes only after FrameDone).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -extension MIT-SHM \
-    3>"$WORK/noshm.display" >"$WORK/noshm.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do
-    n=$(head -n1 "$WORK/noshm.display" 2>/dev/null || true)
-    [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=:$n
+px_start_xvfb 1024x768x24 -extension MIT-SHM || e2e_fail "could not start Xvfb without MIT-SHM"
 e2e_assert "this server has no MIT-SHM" bash -c "! xdpyinfo | grep -q MIT-SHM"
 lock_start --unlock-key=u --animate=30
 lock_wait_for "$CHILD_LOG" '^frame ' 10

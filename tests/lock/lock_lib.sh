@@ -16,15 +16,7 @@ lock_init() {
 }
 
 # lock_wait_for FILE PATTERN [SECONDS]: waits until a line of FILE matches.
-lock_wait_for() {
-    local file=$1 pattern=$2 limit=${3:-10}
-    for _ in $(seq $((limit * 50))); do
-        grep -qE "$pattern" "$file" 2>/dev/null && return 0
-        sleep 0.02
-    done
-    echo "e2e: no '$pattern' in $file within ${limit}s" >&2
-    return 1
-}
+lock_wait_for() { px_wait_line "$@"; }
 
 # lock_count FILE PATTERN: how many lines match.
 lock_count() { grep -cE "$2" "$1" 2>/dev/null || true; }
@@ -103,46 +95,6 @@ lock_wait_gone() {
 # lock_start_xorg WxH: switches to a private Xorg with the dummy driver, whose screen can
 # change size at run time (Xvfb's cannot grow past its start size).
 lock_start_xorg() {
-    mkdir -p "$WORK/xorg.d"
-    cat >"$WORK/xorg.conf" <<CONF
-Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 64000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0 - 1000.0
-    VertRefresh 5.0 - 200.0
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 1600 1200
-        Modes "$1" "800x600" "1024x768" "1600x1200"
-    EndSubSection
-EndSection
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AllowEmptyInput" "true"
-EndSection
-CONF
-    Xorg -displayfd 3 -config "$WORK/xorg.conf" -configdir "$WORK/xorg.d" -noreset \
-        -nolisten tcp -logfile "$WORK/xorg.log" 3>"$WORK/xorg.display" >/dev/null 2>&1 &
-    PIDS+=($!)
-    local n
-    for _ in $(seq 100); do
-        n=$(head -n1 "$WORK/xorg.display" 2>/dev/null || true)
-        if [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1; then
-            export DISPLAY=:$n
-            : >"$LOGGER_LOG"
-            return 0
-        fi
-        sleep 0.1
-    done
-    e2e_fail "could not start Xorg with the dummy driver"
+    px_start_xorg_dummy "$1" || e2e_fail "could not start Xorg with the dummy driver"
+    : >"$LOGGER_LOG"
 }

@@ -269,7 +269,7 @@ void TestFrmSetPwd::accessKeysFromTheOldBox() {
     QTest::keyClicks(d.old, QStringLiteral("wrong"));
     // Alt+O: the OK action reports the refusal, once.
     QTest::keyClick(d.old, Qt::Key_O, Qt::AltModifier);
-    QTest::qWait(300); // the button's animated click
+    QTRY_COMPARE(fx.boxes.size(), size_t(1)); // after the button's animated click
     d.settle();
     QCOMPARE(fx.boxes.size(), size_t(1));
     QCOMPARE(fx.boxes[0].text, WrongOld);

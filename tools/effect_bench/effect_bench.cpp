@@ -18,6 +18,7 @@
 // so a long run shows its progress.
 #include "effects/effect.h"
 #include "effects/parallel_rows.h"
+#include "effects/raster_ops.h"
 #include "forms/stage_fit.h"
 #include "show/effect_catalogue.h"
 
@@ -116,8 +117,10 @@ Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QIma
 // the effects draw (a frame drawn on four threads can beat the one-thread copy).
 double CopyFloor(const QImage& picture, QImage& target, bool banded) {
     const auto bytesPerLine = static_cast<std::size_t>(target.bytesPerLine());
+    const pelorix::effects::PixelRows targetRows(target);
+    const pelorix::effects::ConstPixelRows pictureRows(picture);
     const auto copyRows = [&](int first, int last) {
-        std::memcpy(target.scanLine(first), picture.constScanLine(first),
+        std::memcpy(targetRows[first], pictureRows[first],
                     bytesPerLine * static_cast<std::size_t>(last - first));
     };
     std::vector<double> times;

@@ -22,42 +22,14 @@ for f in "$GUARD" "$CHILD" "$XCLIENT"; do
     [ -x "$f" ] || { echo "missing $f (build the project first)" >&2; exit 2; }
 done
 
-WORK=$(mktemp -d /tmp/pelorix-lock-measure.XXXXXX)
-PIDS=()
-cleanup() {
-    for p in "${PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
-    >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do
-    n=$(head -n1 "$WORK/display" 2>/dev/null || true)
-    [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY=:$n
+# shellcheck source=tests/shell/pelorix_lib.sh
+. "$SRC/tests/shell/pelorix_lib.sh"
+px_work_folder pelorix-lock-measure
+px_start_xvfb 1024x768x24 || exit 2
 
-wait_for() { # FILE PATTERN SECONDS
-    for _ in $(seq $(($3 * 100))); do
-        grep -qE "$2" "$1" 2>/dev/null && return 0
-        sleep 0.01
-    done
-    echo "no '$2' in $1" >&2
-    return 1
-}
-now_ms() { date +%s%3N; }
 count() { grep -cE "$2" "$1" || true; } # FILE PATTERN
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # user + system, clock ticks
-HZ=$(getconf CLK_TCK)
-cpu_percent() { # PID SECONDS
-    local t0 t1
-    t0=$(cpu_ticks "$1")
-    sleep "$2"
-    t1=$(cpu_ticks "$1")
-    awk -v d=$((t1 - t0)) -v hz="$HZ" -v s="$2" 'BEGIN { printf "%.2f", 100 * d / hz / s }'
+cpu_percent() { # PID SECONDS: the share of one core, without the text around it
+    px_cpu_percent "$2" px_ticks "$1" | cut -d' ' -f1
 }
 stats() { # label values...: min / median / max
     local label=$1
@@ -69,7 +41,7 @@ stats() { # label values...: min / median / max
 
 "$XCLIENT" log "$WORK/logger.txt" >"$WORK/logger.out" &
 PIDS+=($!)
-wait_for "$WORK/logger.out" '^ready' 5
+px_wait_line "$WORK/logger.out" '^ready' 5
 LOGGER_BASE=0
 
 start_guard() { # LOG ARGS...
@@ -80,7 +52,7 @@ start_guard() { # LOG ARGS...
         3<<<record= &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
-    wait_for "$log" '^frame ' 10
+    px_wait_line "$log" '^frame ' 10
 }
 stop_guard() {
     kill -TERM "$GUARD_PID"
@@ -98,7 +70,7 @@ for round in $(seq "$ROUNDS"); do
         frames=$(count "$log" '^frame ')
         keys=$(count "$log" '^key ')
         pid=$(grep '^start ' "$log" | tail -n1 | cut -d' ' -f2)
-        death=$(now_ms)
+        death=$(px_now_ms)
         kill -s "$how" "$pid"
         # Keys until one reaches the new child (its start line is its own).
         for _ in $(seq 200); do
@@ -109,7 +81,7 @@ for round in $(seq "$ROUNDS"); do
             xdotool key --delay 0 x
             sleep 0.02
         done
-        wait_for "$log" "^frame " 5
+        px_wait_line "$log" "^frame " 5
         while [ "$(count "$log" '^frame ')" -le "$frames" ]; do sleep 0.01; done
         frame_ms+=($(($(grep '^frame ' "$log" | tail -n1 | cut -d' ' -f2) - death)))
         key_ms+=($(($(awk -v pid="$pid" '$1 == "start" { s = ($2 != pid) }

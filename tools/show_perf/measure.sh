@@ -35,123 +35,44 @@ ROUNDS=${2:-5}
 PARTS=${PARTS:-1 2 3 4 5 6 7 8}
 CPUS=${CPUS-10-13}
 [ -x "$APP_SRC/pelorix" ] || { echo "no program in $APP_SRC" >&2; exit 2; }
+# shellcheck source=tests/shell/pelorix_lib.sh
+. "$(cd "$(dirname "$0")/../.." && pwd)/tests/shell/pelorix_lib.sh"
 # The prefix that runs a command on the measuring cores, if there are such on this machine.
-PIN=()
+PX_PIN=()
 if [ -n "$CPUS" ]; then
     if taskset -c "$CPUS" true 2>/dev/null; then
-        PIN=(taskset -c "$CPUS")
+        PX_PIN=(taskset -c "$CPUS")
     else
         echo "cores $CPUS not available here; the server and the show run on any core" >&2
     fi
 fi
 part() { [[ " $PARTS " == *" $1 "* ]]; }
-WORK=$(mktemp -d /tmp/pelorix-perf.XXXXXX)
-APP=$WORK/app
-cp -a "$APP_SRC" "$APP"
+px_work_folder pelorix-perf
+px_copy_app "$APP_SRC"
+PX_SHOW_LOG=$WORK/log
+PX_TRACE=1
 # settings PWDENABLED [RECORD [TMRSPEED EFFECT GRAIN [EFFSPEED]]]: a long display time by
 # default, so that the wait after step 1 outlasts the measurement.
 settings() {
-cat >"$APP/PELORIX.ini" <<INI
-[PELORIX]
-ImageDir=
-PlayLength=${2:-}
-PwdEnabled=$1
-PwdMessage1=
-PwdMessage2=
-TmrSpeed=${3:-15}
-EffectNum=${4:-22}
-EffSpeed=${6:-10}
-EffGrain=${5:-10}
-FitScreen=True
-INI
+    px_settings "PlayLength=${2:-}" "PwdEnabled=$1" "TmrSpeed=${3:-15}" "EffectNum=${4:-22}" \
+        "EffSpeed=${6:-10}" "EffGrain=${5:-10}" FitScreen=True
 }
-export XDG_RUNTIME_DIR=$WORK/run HOME=$WORK/home
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 
-cleanup() {
-    [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null || true
-    [ -n "${XVFB:-}" ] && kill "$XVFB" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# start_xvfb GEOMETRY: a server of our own; it picks a free display itself (-displayfd).
+# start_xvfb GEOMETRY: the server of that size, kept while the size stays.
 start_xvfb() {
     [ "${XVFB_GEOMETRY:-}" = "$1" ] && return 0
-    [ -n "${XVFB:-}" ] && { kill "$XVFB" 2>/dev/null || true; wait "$XVFB" 2>/dev/null || true; }
-    : >"$WORK/display"
-    "${PIN[@]}" Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$WORK/display" \
-        >/dev/null 2>&1 &
-    XVFB=$!
-    local n
-    for _ in $(seq 100); do
-        n=$(head -n1 "$WORK/display" 2>/dev/null || true)
-        if [ -n "$n" ]; then
-            export DISPLAY=:$n
-            xdpyinfo >/dev/null 2>&1 && XVFB_GEOMETRY=$1 && return 0
-        fi
-        sleep 0.1
-    done
-    echo "could not start Xvfb" >&2
-    exit 2
+    px_stop_xvfb
+    px_start_xvfb "$1" || exit 2
+    XVFB_GEOMETRY=$1
 }
 
-now_ms() { date +%s%3N; }
-moment() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | head -n1; }
-wait_for() { # wait_for WHAT SECONDS
-    for _ in $(seq $(($2 * 100))); do
-        [ -n "$(moment "$1")" ] && return 0
-        sleep 0.01
-    done
-    echo "no '$1' within $2 s" >&2
-    return 1
-}
-
-start_show() {
-    (cd "$APP" && exec env PELORIX_SHOW_TRACE=1 QT_QPA_PLATFORM=xcb "${PIN[@]}" ./pelorix) \
-        2>"$WORK/log" &
-    PID=$!
-}
-# stop_show: ends the show started last (the session's SIGTERM also ends the lock).
-stop_show() {
-    kill "$PID" 2>/dev/null || true
-    wait "$PID" 2>/dev/null || true
-    PID=
-}
-# cpu_during_wait LABEL: processor time over 10 s of the display wait after step 1.
+# cpu_during_wait LABEL: processor time over 10 s of the display wait after step 1, of the
+# program and its children that run now (the lock's show).
 cpu_during_wait() {
-    wait_for "display time starts" 30
+    px_wait_moment "display time starts" 30
     sleep 0.5
-    local t0 t1 w0 w1 hz
-    hz=$(getconf CLK_TCK)
-    t0=$(ticks); w0=$(now_ms)
-    sleep 10
-    t1=$(ticks); w1=$(now_ms)
-    awk -v t=$((t1 - t0)) -v hz="$hz" -v ms=$((w1 - w0)) -v what="$1" \
-        'BEGIN { printf "processor during a 10 s wait%s: %.2f %% of one core (%d ticks of 1/%d s in %d ms)\n", what, 100 * t / hz / (ms / 1000), t, hz, ms }'
+    echo "processor during a 10 s wait$1: $(px_cpu_percent 10 px_ticks_family "$PELORIX_PID")"
 }
-# ticks: processor time of the program and its children that run now (the lock's show).
-ticks() {
-    local sum=0 p
-    for p in "$PID" $(pgrep -P "$PID" || true); do
-        sum=$((sum + $(awk '{print $14 + $15}' "/proc/$p/stat")))
-    done
-    echo "$sum"
-}
-count() { grep -c "^pelorix: $1 at" "$WORK/log" || true; }
-# wait_count WHAT N SECONDS: until the trace has said WHAT N times.
-wait_count() {
-    for _ in $(seq $(($3 * 200))); do
-        [ "$(count "$1")" -ge "$2" ] && return 0
-        sleep 0.005
-    done
-    echo "no $2 x '$1' within $3 s; the trace ends:" >&2
-    grep -v 'plugin does not' "$WORK/log" | tail -n 12 >&2
-    return 1
-}
-at_nth() { sed -n "s/^pelorix: $1 at \([0-9]*\) ms$/\1/p" "$WORK/log" | sed -n "$2p"; }
-stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min %d, median %d, max %d ms (%d rounds)\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
 # show_record PASSWORD (a password record as the program stores it) from the end-to-end tests'
 # helpers.
 # shellcheck source=tests/e2e/show_lib.sh
@@ -162,21 +83,21 @@ if part 1 || part 2 || part 3; then
     start_xvfb 1024x768x24
     settings False
     : >"$WORK/log"
-    START=$(now_ms)
-    start_show
-    wait_for "first transition frame" 10
-    FIRST=$(moment "first transition frame")
+    START=$(px_now_ms)
+    px_start_show
+    px_wait_moment "first transition frame" 10
+    FIRST=$(px_moment "first transition frame")
     echo "start to first transition frame: $((FIRST - START)) ms"
 
     cpu_during_wait ""
 
-    K0=$(now_ms)
+    K0=$(px_now_ms)
     xdotool keydown space
-    wait "$PID" 2>/dev/null || true
-    K1=$(now_ms)
-    PID=
+    wait "$PELORIX_PID" 2>/dev/null || true
+    K1=$(px_now_ms)
+    PELORIX_PID=
     xdotool keyup space
-    KEY=$(moment "key pressed")
+    KEY=$(px_moment "key pressed")
     echo "key during the wait to process exit: $((K1 - KEY)) ms from the key's arrival," \
         "$((K1 - K0)) ms from starting xdotool"
 fi
@@ -187,43 +108,43 @@ if part 4 || part 5 || part 6; then
     # The same wait, the lock and the show together.
     settings True "$(show_record x)"
     : >"$WORK/log"
-    start_show
+    px_start_show
     cpu_during_wait " (protected, lock and show)"
 
     # The prompt by a key in a wait, then Escape, ROUNDS times.
     : >"$WORK/key.ms"
     : >"$WORK/death.ms"
     for round in $(seq "$ROUNDS"); do
-        waits=$(count "display time starts")
-        prompts=$(count "lock child shows 'Password'")
-        K0=$(now_ms)
+        waits=$(px_moments "display time starts")
+        prompts=$(px_moments "lock child shows 'Password'")
+        K0=$(px_now_ms)
         xdotool key shift
-        wait_count "lock child shows 'Password'" $((prompts + 1)) 10
-        echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - K0 )) >>"$WORK/key.ms"
+        px_wait_moments "lock child shows 'Password'" $((prompts + 1)) 10
+        echo $(( $(px_moment_nth "lock child shows 'Password'" $((prompts + 1))) - K0 )) >>"$WORK/key.ms"
         xdotool key Escape
-        wait_count "display time starts" $((waits + 1)) 30
+        px_wait_moments "display time starts" $((waits + 1)) 30
     done
     # The show's death in a wait, then a key every 20 ms until the new show's prompt; at most
     # four times, as five deaths within a minute keep the lock black for good.
     DEATHS=$((ROUNDS < 4 ? ROUNDS : 4))
     for round in $(seq "$DEATHS"); do
         signal=KILL; [ $((round % 2)) = 0 ] && signal=SEGV
-        prompts=$(count "lock child shows 'Password'")
-        D0=$(now_ms)
-        kill "-$signal" "$(pgrep -P "$PID" -x pelorix)"
+        prompts=$(px_moments "lock child shows 'Password'")
+        D0=$(px_now_ms)
+        kill "-$signal" "$(pgrep -P "$PELORIX_PID" -x pelorix)"
         for _ in $(seq 500); do
             xdotool key shift
-            [ "$(count "lock child shows 'Password'")" -gt "$prompts" ] && break
+            [ "$(px_moments "lock child shows 'Password'")" -gt "$prompts" ] && break
             sleep 0.02
         done
-        echo $(( $(at_nth "lock child shows 'Password'" $((prompts + 1))) - D0 )) >>"$WORK/death.ms"
-        waits=$(count "display time starts")
+        echo $(( $(px_moment_nth "lock child shows 'Password'" $((prompts + 1))) - D0 )) >>"$WORK/death.ms"
+        waits=$(px_moments "display time starts")
         xdotool key Escape
-        wait_count "display time starts" $((waits + 1)) 30
+        px_wait_moments "display time starts" $((waits + 1)) 30
     done
-    echo "in the lock, key during a wait to the prompt: $(stats <"$WORK/key.ms")"
-    echo "in the lock, the show's death (SIGKILL/SIGSEGV) to its prompt: $(stats <"$WORK/death.ms")"
-    stop_show
+    echo "in the lock, key during a wait to the prompt: $(px_stats <"$WORK/key.ms")"
+    echo "in the lock, the show's death (SIGKILL/SIGSEGV) to its prompt: $(px_stats <"$WORK/death.ms")"
+    px_stop_show
 fi
 
 # --- 7. The show at 4K ------------------------------------------------------------------------
@@ -234,19 +155,19 @@ if part 7; then
     for effect in ${FOURK_EFFECTS:-22 82 113}; do
         settings False "" 2 "$effect" 2
         : >"$WORK/log"
-        start_show
+        px_start_show
         peak=0
-        end=$(($(now_ms) + ${FOURK_SECONDS:-25} * 1000))
-        while [ "$(now_ms)" -lt "$end" ]; do
-            rss=$(awk '/^VmRSS/ {print $2}' "/proc/$PID/status" 2>/dev/null || echo 0)
+        end=$(($(px_now_ms) + ${FOURK_SECONDS:-25} * 1000))
+        while [ "$(px_now_ms)" -lt "$end" ]; do
+            rss=$(awk '/^VmRSS/ {print $2}' "/proc/$PELORIX_PID/status" 2>/dev/null || echo 0)
             [ "${rss:-0}" -gt "$peak" ] && peak=$rss
             sleep 0.05
         done
-        hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$PID/status")
+        hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$PELORIX_PID/status")
         # The show ends its running transition at once when it is told to end; that shortened
         # transition, traced after this line, is no measure of the show.
         traced=$(wc -l <"$WORK/log")
-        stop_show
+        px_stop_show
         echo "3840x2160, effect $effect, grain 2, length 1 s:"
         python3 - "$WORK/log" "$peak" "$hwm" "$traced" <<'PY'
 import itertools, re, statistics, sys
@@ -310,7 +231,7 @@ phase_run() {
     local pwd=$1 speed=$2 grain=$3 step=$4 what=$5 stepline="" at="" key k0 exit_ms
     phase_settings "$pwd" "$speed" "$grain"
     : >"$WORK/log"
-    start_show
+    px_start_show
     for _ in $(seq 6000); do
         stepline=$(line_after 0 "step $step")
         [ -n "$stepline" ] && at=$(line_after "${stepline%%:*}" "$what")
@@ -319,31 +240,31 @@ phase_run() {
     done
     if [ -z "$at" ]; then
         echo "no '$what' in step $step within 60 s" >&2
-        stop_show
+        px_stop_show
         echo "-"
         return
     fi
     sleep 0.1
-    k0=$(now_ms)
+    k0=$(px_now_ms)
     xdotool key space
     local reacted=""
     local want="show closed"
     [ "$pwd" = True ] && want="lock child shows 'Password'"
     # Up to 30 s: the longest transition lasts 10 s, and a slow reaction is a number too.
     for _ in $(seq 6000); do
-        reacted=$(moment "$want")
+        reacted=$(px_moment "$want")
         [ -n "$reacted" ] && break
         sleep 0.005
     done
-    key=$(moment "key pressed")
+    key=$(px_moment "key pressed")
     if [ "$pwd" = True ]; then
-        stop_show
+        px_stop_show
         exit_ms="-"
     else
-        wait "$PID" 2>/dev/null || true
-        exit_ms=$(($(now_ms) - key))
+        wait "$PELORIX_PID" 2>/dev/null || true
+        exit_ms=$(($(px_now_ms) - key))
     fi
-    PID=
+    PELORIX_PID=
     # Did the phase still run when the key arrived? Any later step moment before the key
     # means it had ended.
     local keyline over=""
