@@ -10,28 +10,17 @@ if [ "$(id -u)" != 0 ]; then
     exit 77
 fi
 e2e_init "$@"
-TEST_USER=pelorix-login-test
+. "$SOURCE_DIR/tests/lock/pam_lib.sh"
 PASSWORD='Login 2'
-SERVICE=/etc/pam.d/pelorix
-userdel "$TEST_USER" >/dev/null 2>&1 || true
-useradd --no-create-home --shell /usr/sbin/nologin --user-group "$TEST_USER"
-echo "$TEST_USER:$PASSWORD" | chpasswd
-[ -e "$SERVICE" ] && cp -p "$SERVICE" "$WORK/service.saved"
-put_back() {
-    if [ -e "$WORK/service.saved" ]; then cp -p "$WORK/service.saved" "$SERVICE"; else rm -f "$SERVICE"; fi
-    userdel "$TEST_USER" >/dev/null 2>&1 || true
-}
-trap 'put_back; e2e_cleanup' EXIT
-cp "$SOURCE_DIR/integration/pelorix.pam" "$SERVICE"
+pam_test_user pelorix-login-test "$PASSWORD"
+TEST_USER=$PAM_USER
 
 # The show's own password is another: only the login password may end the lock.
 show_ini True "$(show_record 'Own 3')" 3
 echo "LoginPassword=True" >>"$APP/PELORIX.ini"
-chmod 755 "$WORK"
 chown -R "$TEST_USER:$TEST_USER" "$APP" "$HOME" "$XDG_RUNTIME_DIR"
 export PELORIX_SHOW_TRACE=1
-(cd "$APP" && exec setpriv --reuid="$(id -u "$TEST_USER")" --regid="$(id -g "$TEST_USER")" \
-    --clear-groups env QT_QPA_PLATFORM=xcb ./pelorix) >>"$WORK/pelorix.log" 2>&1 &
+(cd "$APP" && pam_exec_as_user env QT_QPA_PLATFORM=xcb ./pelorix) >>"$WORK/pelorix.log" 2>&1 &
 PELORIX_PID=$!
 PIDS+=("$PELORIX_PID")
 show_wait_count "Pelorix ScreenSaver" 1 20 || e2e_fail "the show did not start"

@@ -177,6 +177,11 @@ void GuardTest::unlockEndsTheLockWithZero() {
                             .arg(ChildLog().join(" | "))));
     QVERIFY(backend.released);
     QCOMPARE(ChildLog().filter("start ").size(), 1); // its exit after Unlock is no death
+    // Before its first frame the child learnt which password the prompt asks for.
+    const QStringList log = ChildLog();
+    QVERIFY(log.indexOf("mode own ") >= 0);
+    QVERIFY2(log.indexOf("mode own ") < log.indexOf(QRegularExpression("configure .*")),
+             qPrintable(log.join(" | ")));
     QVERIFY(ChildLog().filter(QRegularExpression("^key 120 \\[x\\]")).size() == 1);
 }
 
@@ -371,9 +376,11 @@ void GuardTest::noCheckNoUnlock() {
     StandInBackend backend;
     GuardOptions options = FakeChild({"--unlock-key=u"});
     options.check = nullptr; // as for a guard that could read no record
+    options.loginUser = "alice";
     Guard guard(backend, options);
     StepUntil(
         guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    QVERIFY(ChildLog().contains("mode login alice"));
     backend.Type('u');
     StepUntil(
         guard, [&] { return Verdicts(ChildLog()).size() == 1; }, 5000);

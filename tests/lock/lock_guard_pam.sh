@@ -12,24 +12,13 @@ if [ "$(id -u)" != 0 ]; then
     exit 77
 fi
 lock_init "$@"
-TEST_USER=pelorix-pam-test
+. "$(dirname "$0")/pam_lib.sh"
 PASSWORD='Right 1'
-SERVICE=/etc/pam.d/pelorix
-userdel "$TEST_USER" >/dev/null 2>&1 || true
-useradd --no-create-home --shell /usr/sbin/nologin --user-group "$TEST_USER"
-echo "$TEST_USER:$PASSWORD" | chpasswd
-[ -e "$SERVICE" ] && cp -p "$SERVICE" "$WORK/service.saved"
-put_back() {
-    if [ -e "$WORK/service.saved" ]; then cp -p "$WORK/service.saved" "$SERVICE"; else rm -f "$SERVICE"; fi
-    userdel "$TEST_USER" >/dev/null 2>&1 || true
-}
-trap 'put_back; e2e_cleanup' EXIT
-cp "$SOURCE_DIR/integration/pelorix.pam" "$SERVICE"
-USER_ID=$(id -u "$TEST_USER")
-GROUP_ID=$(id -g "$TEST_USER")
-chmod 755 "$WORK"
+pam_test_user pelorix-pam-test "$PASSWORD"
+TEST_USER=$PAM_USER
+SERVICE=$PAM_SERVICE
 mkdir -p "$WORK/user"
-chown "$USER_ID:$GROUP_ID" "$WORK/user"
+chown "$PAM_UID:$PAM_GID" "$WORK/user"
 
 # pam_start HANDOVER CHILD ARGS...: the guard as the test user with the fake child.
 pam_start() {
@@ -37,14 +26,13 @@ pam_start() {
     shift
     CHILD_LOG=$WORK/user/child.$RANDOM.log
     GUARD_ERR=$WORK/guard.$RANDOM.err
-    setpriv --reuid="$USER_ID" --regid="$GROUP_ID" --clear-groups \
-        "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- --log="$CHILD_LOG" "$@" \
+    pam_exec_as_user "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- --log="$CHILD_LOG" "$@" \
         2>"$GUARD_ERR" 3<<<"$handover" &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
 }
 LOGIN=$'record=\nlogin-password=yes'
-# ms_between FIRST SECOND: milliseconds from the last "unlock" to the last verdict of that kind.
+# ms_to_verdict KIND: milliseconds from the last "unlock" to the last verdict of that kind.
 ms_to_verdict() {
     awk -v kind="$1" '$1 == "unlock" { t = $2 } $1 == "verdict" && $2 == kind { v = $4 }
         END { print v - t }' "$CHILD_LOG"

@@ -14,21 +14,14 @@ ROUNDS=${2:-10}
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/lock/lock_lib.sh"
 lock_init "$BUILD/app" "$SRC" "$BUILD/tests/lock" "$BUILD/tests/show/show_grab_holder"
-TEST_USER=pelorix-pam-measure
-SERVICE=/etc/pam.d/pelorix
-useradd --no-create-home --shell /usr/sbin/nologin --user-group "$TEST_USER"
-echo "$TEST_USER:Right 1" | chpasswd
-made_service=0
-[ -e "$SERVICE" ] || { cp "$SRC/integration/pelorix.pam" "$SERVICE"; made_service=1; }
-trap '[ $made_service = 1 ] && rm -f "$SERVICE"; userdel "$TEST_USER"; e2e_cleanup' EXIT
-chmod 755 "$WORK"
+. "$SRC/tests/lock/pam_lib.sh"
+pam_test_user pelorix-pam-measure 'Right 1'
 mkdir -p "$WORK/user"
-chown "$TEST_USER:$TEST_USER" "$WORK/user"
+chown "$PAM_UID:$PAM_GID" "$WORK/user"
 
 run_guard() { # PASSWORD
     CHILD_LOG=$WORK/user/child.$RANDOM.log
-    setpriv --reuid="$(id -u "$TEST_USER")" --regid="$(id -g "$TEST_USER")" --clear-groups \
-        "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- --log="$CHILD_LOG" --unlock-key=u \
+    pam_exec_as_user "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- --log="$CHILD_LOG" --unlock-key=u \
         "--password=$1" 2>>"$WORK/guard.err" 3<<<$'record=\nlogin-password=yes' &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
