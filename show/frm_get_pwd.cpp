@@ -263,10 +263,12 @@ void FrmGetPwd::askJudge(PasswordJudge& judge) {
         showStatus();
         return;
     }
+    // The text stays in the box, which takes no keys meanwhile, until the answer: a try the
+    // guard did not check (a delay this prompt had not heard of) can be given again as typed.
     QString typed = txtPwd_->text();
-    txtPwd_->setText(QString());
     QByteArray utf8 = typed.toUtf8();
-    Wipe(typed);
+    typed.clear(); // the box's own copy remains, and is wiped with it
+    txtPwd_->setReadOnly(true);
     checking_ = true;
     status_ = Status::Checking;
     showStatus();
@@ -281,6 +283,7 @@ void FrmGetPwd::onAnswer(const PasswordJudge::Answer& answer) {
     if (unloaded_ || !checking_)
         return;
     checking_ = false;
+    txtPwd_->setReadOnly(false);
     using Kind = PasswordJudge::Answer::Kind;
     switch (answer.kind) {
     case Kind::Accepted:
@@ -289,6 +292,7 @@ void FrmGetPwd::onAnswer(const PasswordJudge::Answer& answer) {
         done(Accepted);
         return;
     case Kind::Wrong:
+        clearTyped();
         message_ = pwdMessage2;
         status_ = Status::Wrong;
         break;
@@ -299,6 +303,7 @@ void FrmGetPwd::onAnswer(const PasswordJudge::Answer& answer) {
         status_ = Status::Unchecked;
         break;
     case Kind::Refused:
+        clearTyped();
         status_ = Status::Refused;
         break;
     }

@@ -410,21 +410,26 @@ class LockChildTest : public QObject {
         QTest::addColumn<uint>("retryMs");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("heldBack");
+        QTest::addColumn<bool>("checked");
         QTest::newRow("wrong") << int(lock::Outcome::Wrong) << 4000u
-                               << "That was not it.\n\nWrong password. Next try in 4 s." << true;
-        QTest::newRow("too early")
-            << int(lock::Outcome::TooEarly) << 2500u << "Locked.\n\nNext try in 3 s." << true;
-        QTest::newRow("unchecked") << int(lock::Outcome::Unchecked) << 0u
-                                   << "Locked.\n\nThe password could not be checked." << false;
+                               << "That was not it.\n\nWrong password. Next try in 4 s." << true
+                               << true;
+        QTest::newRow("too early") << int(lock::Outcome::TooEarly) << 2500u
+                                   << "Locked.\n\nNext try in 3 s." << true << false;
+        QTest::newRow("unchecked")
+            << int(lock::Outcome::Unchecked) << 0u
+            << "Locked.\n\nThe password could not be checked." << false << false;
         QTest::newRow("account refused")
             << int(lock::Outcome::Refused) << 1000u
-            << "Locked.\n\nThe password is right, but the account may not log in now." << true;
+            << "Locked.\n\nThe password is right, but the account may not log in now." << true
+            << true;
     }
     void theGuardsVerdictDrivesThePrompt() {
         QFETCH(int, outcome);
         QFETCH(uint, retryMs);
         QFETCH(QString, shown);
         QFETCH(bool, heldBack);
+        QFETCH(bool, checked);
         FakeGuard guard;
         LockChild child(guard.start(640, 480));
         ResetGlobals();
@@ -441,10 +446,18 @@ class LockChildTest : public QObject {
         QCOMPARE(QByteArray(unlock->text, int(unlock->length)), QByteArray("gr\xc3\xbc\xc3\x9f"));
         QTRY_VERIFY(prompt.lblMsg()->text().endsWith(QStringLiteral("Checking the password...")));
         QVERIFY(prompt.checking());
-        QVERIFY(prompt.txtPwd()->text().isEmpty());
+        // The text waits in the box for the answer, which takes no keys meanwhile.
+        QVERIFY(prompt.txtPwd()->isReadOnly());
+        guard.key(0x78, "x");
+        guard.send(lock::Ping{3});
+        QVERIFY(guard.next<lock::Pong>());
+        QCOMPARE(prompt.txtPwd()->text(), QStringLiteral("gr\u00fc\u00df"));
         guard.send(lock::Verdict{std::uint8_t(outcome), {}, retryMs});
         QTRY_COMPARE(prompt.lblMsg()->text(), shown);
         QVERIFY(prompt.isVisible());
+        QVERIFY(!prompt.txtPwd()->isReadOnly());
+        // A checked text is gone; one the guard did not check stays for the next try.
+        QCOMPARE(prompt.txtPwd()->text().isEmpty(), checked);
         QCOMPARE(pwdAccepted, QStringLiteral("False"));
         prompt.txtPwd()->setText(QStringLiteral("again"));
         guard.key(0xff0d, "\r");
