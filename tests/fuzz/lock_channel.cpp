@@ -185,7 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 packetBytes.assign(packet.bytes, packet.bytes + packet.size);
             }
             const std::span<const std::byte> sent(packetBytes);
-            const bool withFd = kind == 1;
+            // An Unlock with a descriptor along is no Unlock: the guard must ignore it.
+            const bool withFd =
+                kind == 1 || (kind == 3 && !bytes.empty() && (std::to_integer<int>(bytes[0]) & 1));
             const std::optional<ChildMessage> decoded = DecodeFromChild(sent);
             if (kind < 2)
                 CheckDecoded(sent, decoded);
