@@ -46,6 +46,7 @@ class PasswordDecisionTest : public QObject {
     void oneCheckAtATime();
     void aGoneAskerAcceptsNothingButAWrongTextCounts();
     void anUncheckedTextCountsNoFailure();
+    void aRefusedAccountOpensNothingAndCounts();
 };
 
 void PasswordDecisionTest::storedPassword_data() {
@@ -237,6 +238,16 @@ void PasswordDecisionTest::anUncheckedTextCountsNoFailure() {
     QCOMPARE(OutcomeOf(decider.OnResult(CheckResult::Unchecked, T0)), Outcome::Unchecked);
     QCOMPARE(decider.Delay().Failures(), 0);
     QVERIFY(decider.OnRequest(T0 + 1ms).check);
+}
+
+void PasswordDecisionTest::aRefusedAccountOpensNothingAndCounts() {
+    UnlockDecider decider;
+    QVERIFY(decider.OnRequest(T0).check);
+    const Verdict refused = decider.OnResult(CheckResult::Refused, T0 + 2s);
+    QCOMPARE(OutcomeOf(refused), Outcome::Refused);
+    QCOMPARE(refused.retryMs, 1000u);
+    QCOMPARE(decider.Delay().Failures(), 1);
+    QVERIFY(!decider.OnRequest(T0 + 2500ms).check);
 }
 
 QTEST_GUILESS_MAIN(PasswordDecisionTest)
