@@ -80,6 +80,8 @@ void GuardJudge::onVerdict(const lock::Verdict& verdict) {
     waiting_ = nullptr;
     if (handler)
         handler(answer);
+    else if (answer.kind == Answer::Kind::Accepted && acceptedUnasked_)
+        acceptedUnasked_();
 }
 
 } // namespace pelorix::lockclient

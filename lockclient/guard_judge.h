@@ -11,7 +11,10 @@ namespace pelorix::lockclient {
 
 class GuardJudge : public PasswordJudge {
   public:
-    explicit GuardJudge(int channel) : channel_(channel) {}
+    // `acceptedUnasked` runs when the guard accepts a text whose prompt has closed meanwhile
+    // (Escape right after Return): the lock ends all the same, so the show must end too.
+    GuardJudge(int channel, std::function<void()> acceptedUnasked)
+        : channel_(channel), acceptedUnasked_(std::move(acceptedUnasked)) {}
 
     void ask(QByteArray& typedUtf8, AnswerHandler onAnswer) override;
     void forget() override { waiting_ = nullptr; }
@@ -25,6 +28,7 @@ class GuardJudge : public PasswordJudge {
 
   private:
     int channel_;
+    std::function<void()> acceptedUnasked_;
     AnswerHandler waiting_;
     QElapsedTimer sinceVerdict_;
     int retryMs_ = 0;

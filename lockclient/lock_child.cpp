@@ -2,6 +2,8 @@
 
 #include "forms/screen.h"
 #include "runtime/traps.h"
+#include "settings/globals.h"
+#include "show/frm_save.h"
 #include "show/input_grab.h"
 #include "show/show_protection.h"
 
@@ -32,6 +34,15 @@ constexpr int ConfigureWaitMs = 5000;
 constexpr int EndAfterGuardGoneMs = 5000;
 
 LockChild* running = nullptr;
+
+// The guard has accepted the password: every show ends as after the prompt's OK, saving its
+// settings, before the guard's grace for the child runs out.
+void EndShowsAccepted() {
+    pwdAccepted = QStringLiteral("True");
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* show = qobject_cast<FrmSave*>(window))
+            show->EndAccepted();
+}
 
 void Fail(const char* why) {
     std::fprintf(stderr, "pelorix: --lock-child: %s\n", why);
@@ -147,7 +158,7 @@ LockChild::LockChild(ChildStart start)
           const std::vector<QWidget*> windows = composer_.stack();
           return windows.empty() ? nullptr : windows.back()->windowHandle();
       }),
-      judge_(start.channel) {
+      judge_(start.channel, [] { Guarded(EndShowsAccepted); }) {
     running = this;
     judge_.onPasswordMode(start.mode);
     SetPasswordJudge(&judge_);

@@ -4,6 +4,7 @@
 #include "drawing/panel_drawing.h"
 #include "forms/screen.h"
 #include "lock/channel.h"
+#include "lockclient/guard_judge.h"
 #include "lockclient/lock_child.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
@@ -502,6 +503,31 @@ class LockChildTest : public QObject {
         QVERIFY(guard.next<lock::Pong>());
         FrmGetPwd prompt;
         QCOMPARE(prompt.label1()->text(), QStringLiteral("Password"));
+    }
+
+    // The guard's answer goes to the prompt that asked; an acceptance whose prompt has closed
+    // meanwhile still ends the show, as the lock ends.
+    void anAcceptanceNobodyWaitsForStillEndsTheShow() {
+        FakeGuard guard;
+        int endings = 0;
+        GuardJudge judge(guard.childEnd(), [&] { ++endings; });
+        int answers = 0;
+        QByteArray typed("secret");
+        judge.ask(typed, [&](const PasswordJudge::Answer&) { ++answers; });
+        QVERIFY(typed.isEmpty());
+        QVERIFY(guard.next<lock::Unlock>());
+        judge.onVerdict(lock::Verdict{std::uint8_t(lock::Outcome::Accepted), {}, 0});
+        QCOMPARE(answers, 1);
+        QCOMPARE(endings, 0);
+        typed = "again";
+        judge.ask(typed, [&](const PasswordJudge::Answer&) { ++answers; });
+        judge.forget();
+        judge.onVerdict(lock::Verdict{std::uint8_t(lock::Outcome::Wrong), {}, 1000});
+        QCOMPARE(endings, 0);
+        QVERIFY(judge.msUntilNextTry() > 900);
+        judge.onVerdict(lock::Verdict{std::uint8_t(lock::Outcome::Accepted), {}, 0});
+        QCOMPARE(answers, 1);
+        QCOMPARE(endings, 1);
     }
 
     void thePasswordBoxTakes1024Characters() {
