@@ -17,6 +17,10 @@ done
 # trees, and never over a pelorix package someone installed.
 exec 9>/run/lock/pelorix-package-test.lock
 flock -w 900 9 || e2e_fail "another package test held the lock for 15 minutes"
+# The package puts the lock's PAM service into /etc/pam.d, which the login password tests
+# replace and put back meanwhile: not while one of them runs.
+exec 8>/run/lock/pelorix-pam-test.lock
+flock -w 900 8 || e2e_fail "a login password test held the PAM service for 15 minutes"
 if dpkg-query -W -f='${Status}' pelorix 2>/dev/null | grep -q 'ok installed'; then
     echo "SKIP: a pelorix package is installed on this machine, and this test would replace and" \
         "remove it; remove it first (apt-get purge pelorix)"

@@ -6,6 +6,10 @@
 # in; a service file already there is put back at the end.
 PAM_SERVICE=/etc/pam.d/pelorix
 pam_test_user() {
+    # The service file is the machine's: one such test at a time, also across build trees (the
+    # package test, which installs it too, takes the same lock).
+    exec 8>/run/lock/pelorix-pam-test.lock
+    flock -w 900 8 || e2e_fail "another test held the PAM service for 15 minutes"
     PAM_USER=$1
     userdel "$PAM_USER" >/dev/null 2>&1 || true
     useradd --no-create-home --shell /usr/sbin/nologin --user-group "$PAM_USER"
