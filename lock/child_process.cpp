@@ -1,5 +1,7 @@
 #include "lock/child_process.h"
 
+#include "lock/signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -24,10 +26,8 @@ bool KeptForChild(const char* entry) {
 
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void ExecChild(int socket, pid_t guard, char** argv, char** envp) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    // The guard holds back every signal and ignores some; the show starts as any program does.
+    ResetSignalsForExec();
     // Its own process group: a terminal's Ctrl+C reaches the guard, which decides.
     setpgid(0, 0);
     // A guard that is gone cannot present or unlock; the child then ends as on SIGTERM.

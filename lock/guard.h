@@ -1,11 +1,16 @@
 #pragma once
 // The guard's loop: one poll() over the display, the child's channel, a signalfd and a
-// timerfd. It starts the child once the grab is held, presents its frames, passes it the
-// input, replaces it when it dies or hangs, and ends the lock only when the text of a child's
-// Unlock passes its own check, or on SIGTERM/SIGINT.
+// timerfd (and logind's bus where there is one). It starts the child once the grab is held,
+// presents its frames, passes it the input, replaces it when it dies or hangs, and ends the
+// lock only when the text of a child's Unlock passes its own check, on SIGTERM/SIGINT or on
+// logind's Unlock for its session. A child that keeps dying is tried again after a growing
+// wait, with a notice on the cover.
 #include "lock/backend.h"
 #include "lock/check_runner.h"
 #include "lock/child_process.h"
+#include "lock/clock.h"
+#include "lock/logind.h"
+#include "lock/retry_backoff.h"
 #include "lock/shared_frame.h"
 #include "lock/supervision.h"
 
@@ -26,13 +31,22 @@ struct GuardOptions {
     // What each child is told the prompt asks for: the login password of this user, or (when
     // empty) the show's own.
     std::string loginUser;
+    // logind's Unlock for this session; none where there is no session or no bus.
+    std::unique_ptr<LogindUnlock> logind;
 };
+
+// Messages kept for a child that reads slowly (a flood of keys, a long frame): about what a
+// child takes in well under a second, so that the prompt answers soon after any flood.
+inline constexpr std::size_t MaxOutbox = 2048;
+
+// The lines of the notice on the cover while the guard waits to try the child again.
+std::vector<std::string> GaveUpNotice(std::chrono::seconds wait, pid_t guard);
 
 class Guard : private BackendListener {
   public:
-    // SIGTERM, SIGINT and SIGCHLD must already be blocked in the calling thread (main does
-    // it first thing), so that they wait for the signalfd.
-    Guard(Backend& backend, GuardOptions options);
+    // GuardSignals() must already be blocked in the calling thread (main does it first
+    // thing), so that they wait for the signalfd.
+    Guard(Backend& backend, GuardOptions options, const GuardClock& clock = SystemClock());
     ~Guard();
 
     // Runs until the lock ends; the process's exit status.
@@ -44,6 +58,12 @@ class Guard : private BackendListener {
     enum class State { Locking, Running, GaveUp, Unlocking, Ending, Done };
     State CurrentState() const { return state_; }
     pid_t ChildPid() const { return child_ ? child_->Pid() : -1; }
+    // While given up: when the next child is tried.
+    TimePoint RetryAt() const { return backoff_.RetryAt(); }
+    // Input dropped in the flood now going on (it is said on standard error when it ends).
+    std::size_t DroppedInput() const { return droppedKeys_ + droppedMotions_; }
+
+    static const GuardClock& SystemClock();
 
   private:
     void OnInput(const GuardMessage& input) override;
@@ -59,6 +79,17 @@ class Guard : private BackendListener {
     // `all`: to the end, for a child that has ended.
     void ReadChild(TimePoint now, bool all);
     void ReadSignals(TimePoint now);
+    // SIGTERM, SIGINT or logind: the child ends as a signal-ended show does, then the lock.
+    void EndLock(TimePoint now);
+    void GiveUp(TimePoint now, const std::string& why);
+    void RetryChild(TimePoint now);
+    void ShowGaveUpNotice();
+    // A full outbox: makes room for the input `message` by dropping what is held back, pointer
+    // positions first, then the oldest keys and buttons; false when the message itself waits
+    // (the newest position) or goes. Every drop is counted.
+    bool MakeRoomFor(const GuardMessage& message);
+    // Queues the held-back pointer position where there is room again.
+    void ReleaseHeldMotion();
     void OnTimer(TimePoint now);
     void SendFrame();
     // The child asks to unlock with the text it carries.
@@ -69,6 +100,7 @@ class Guard : private BackendListener {
 
     Backend& backend_;
     GuardOptions options_;
+    const GuardClock& clock_;
     State state_ = State::Locking;
     int exitStatus_ = 0;
     int signalFd_ = -1;
@@ -87,10 +119,20 @@ class Guard : private BackendListener {
         UniqueFd fd;
     };
     std::deque<Outgoing> outbox_;
+    std::size_t queuedMotions_ = 0;
+    // The newest pointer position, when a full outbox of keys had no room for it.
+    std::optional<Motion> heldMotion_;
     std::optional<ChildWatch> watch_;
     std::unique_ptr<SharedFrame> frame_;
     bool frameDoneOwed_ = false;
     DeathLog deaths_;
+    RetryBackoff backoff_;
+    std::chrono::seconds retryWait_{};
+    std::unique_ptr<SharedFrame> noticeFrame_;
+    std::size_t droppedKeys_ = 0;
+    std::size_t droppedMotions_ = 0;
+    // Signals that were ignored, each said once.
+    std::vector<int> signalsSaid_;
     UnlockDecider decider_;
     CheckRunner checker_;
 };

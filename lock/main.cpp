@@ -3,9 +3,10 @@
 // it reads the password record from descriptor N (lock/handover.h), locks the display and
 // runs PROGRAM (the `pelorix` beside it unless given) as
 //   PROGRAM --lock-child=FD ARGS...
-// Exit status 0 when a text typed at the child's prompt passed the guard's check or
-// SIGTERM/SIGINT ended the lock; 1, after one line on standard error, when the desktop cannot
-// be locked.
+// Exit status 0 when a text typed at the child's prompt passed the guard's check, or
+// SIGTERM/SIGINT or logind's Unlock for this session ended the lock; 1, after one line on
+// standard error, when the desktop cannot be locked (or the login password is chosen, PAM
+// cannot check it and no own password is set).
 //   pelorix-lock --probe
 // only says, by its exit status (0 yes, 1 no), whether this desktop lets it lock.
 //
@@ -14,6 +15,7 @@
 #include "lock/guard.h"
 #include "lock/handover.h"
 #include "lock/login_password.h"
+#include "lock/signals.h"
 #include "lock/wayland_backend.h"
 #include "lock/x11_backend.h"
 
@@ -148,15 +150,10 @@ bool ChooseCheck(const pelorix::lock::Handover& handover, pelorix::lock::GuardOp
 
 int main(int argc, char** argv) {
     KeepMemoryPrivate();
-    // Before anything else: these signals wait for the guard's loop (signalfd), so that no
-    // work ever runs in a handler and none is lost while the lock is set up.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // Before anything else: every signal waits for the guard's loop (signalfd), so that no
+    // work ever runs in a handler, none is lost while the lock is set up, and none whose
+    // default is to end a process can free the screen.
+    pelorix::lock::BlockGuardSignals();
 
     pelorix::lock::GuardOptions options;
     options.childProgram = OwnFolder() + "/pelorix";
@@ -195,6 +192,7 @@ int main(int argc, char** argv) {
     auto backend = OpenBackend();
     if (!backend)
         return 1;
+    options.logind = pelorix::lock::LogindUnlock::Open();
     pelorix::lock::Guard guard(*backend, std::move(options));
     return guard.Run();
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace pelorix::lock {
 
@@ -20,6 +21,20 @@ std::unique_ptr<SharedFrame> SharedFrame::Create(int width, int height) {
         return nullptr;
     frame->pixels_ = static_cast<std::uint32_t*>(map);
     return frame;
+}
+
+bool SharedFrame::Write(const std::vector<std::uint32_t>& pixels) {
+    const std::size_t bytes = pixels.size() * sizeof pixels[0];
+    if (bytes != bytes_)
+        return false;
+    for (std::size_t done = 0; done < bytes;) {
+        const ssize_t n = ::pwrite(fd_.get(), reinterpret_cast<const char*>(pixels.data()) + done,
+                                   bytes - done, static_cast<off_t>(done));
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 SharedFrame::~SharedFrame() {

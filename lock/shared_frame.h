@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pelorix::lock {
 
@@ -23,6 +24,9 @@ class SharedFrame {
     int Stride() const { return configure_.stride; }
     int Fd() const { return fd_.get(); }
     const std::uint32_t* Pixels() const { return pixels_; }
+    // A frame the guard draws itself (the notice): the whole picture, Stride() / 4 pixels a
+    // row, written through the descriptor (the guard's own mapping stays read-only).
+    bool Write(const std::vector<std::uint32_t>& pixels);
     // The message that hands this frame to the child (with Fd()).
     Configure Describe() const { return configure_; }
 

@@ -1,10 +1,10 @@
 #include "lock/x11_input.h"
 
 #include "lock/x11_connection.h"
+#include "lock/xkb_key.h"
 #include "lock/xkb_keymap.h"
 
 #include <cstdlib>
-#include <cstring>
 // xcb's XKB header names a field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -140,19 +140,15 @@ void X11Input::RetryGrab() {
 }
 
 Key X11Input::MakeKey(bool pressed, xcb_keycode_t code, std::uint16_t state) {
-    Key key{};
-    key.pressed = pressed ? 1 : 0;
-    key.modifiers = ChannelModifiers(state);
-    if (!state_)
+    if (!state_) {
+        Key key{};
+        key.pressed = pressed ? 1 : 0;
+        key.modifiers = ChannelModifiers(state);
         return key;
+    }
     // The modifiers and group as the server saw them at this key.
     xkb_state_update_mask(state_, state & 0xff, 0, 0, (state >> 13) & 3, 0, 0);
-    key.keysym = xkb_state_key_get_one_sym(state_, code);
-    const int length = xkb_state_key_get_utf8(state_, code, key.text, sizeof key.text);
-    // A text that does not fit whole is no text.
-    if (length < 0 || length >= static_cast<int>(sizeof key.text))
-        std::memset(key.text, 0, sizeof key.text);
-    return key;
+    return KeyFromXkb(state_, code, pressed);
 }
 
 bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin) {

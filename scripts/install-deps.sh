@@ -19,6 +19,8 @@ pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkb
 pkgs+=(libxcb-xtest0-dev)
 # Its Wayland side: libwayland-client, the scanner and the protocols it generates code from.
 pkgs+=(libwayland-dev wayland-protocols libxkbcommon-dev)
+# The guard's notice on the cover (one font, drawn by FreeType) and logind's Unlock (sd-bus).
+pkgs+=(libfreetype-dev fonts-dejavu-core libsystemd-dev)
 # Qt's Wayland platform, for the program's windows on a Wayland desktop without Xwayland.
 pkgs+=(qt6-wayland)
 if [ "$mode" = deb ] || [ "$mode" = test ]; then
@@ -36,6 +38,8 @@ if [ "$mode" = test ]; then
   # Wayland compositors for the lock's Wayland tests (sway offers the input inhibitor, weston
   # no lock at all), keys through a virtual keyboard, screenshots.
   pkgs+=(weston wtype grim)
+  # A private system bus and a stand-in logind for the lock's logind tests.
+  pkgs+=(dbus-daemon python3-dbus)
   # The fuzz targets: clang 16 (the first of Debian 12's with std::source_location) with
   # libFuzzer and its sanitizer runtimes (GCC's come with g++).
   pkgs+=(clang-16 libclang-rt-16-dev)

@@ -5,11 +5,12 @@
 //   fake_child --lock-child=FD [--log=FILE] [--color=RRGGBB] [--unlock-key=CHAR]
 //              [--password=TEXT]
 //              [--segv-key=CHAR] [--abort-key=CHAR] [--hang-key=CHAR] [--exit-key=CHAR]
-//              [--ignore-term] [--junk] [--no-hello] [--animate=FPS]
+//              [--ignore-term] [--junk] [--no-hello] [--animate=FPS] [--key-cost-us=N]
 //
 // The unlock key asks the guard to unlock with TEXT (empty unless given); the child ends once
 // the guard accepts.
-// The log gets one line per event ("start PID display=... platform=...", "frame MS",
+// The log gets one line per event ("start PID MS display=... platform=... blocked=HEX
+// ignored=HEX", the signal mask and ignored signals it started with, "frame MS",
 // "key KEYSYM [TEXT] MODS press|release MS", "motion X Y", "button N press|release",
 // "configure WxH", "done N" for each FrameDone, "term", "unlock MS" for each request,
 // "verdict accepted|wrong|too-early|unchecked|refused RETRY_MS MS", "mode login|own USER"),
@@ -41,6 +42,23 @@ long long NowMs() {
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
+// A line of /proc/self/status ("SigBlk", "SigIgn"): the hex mask after the colon.
+std::string StatusMask(const char* name) {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return "?";
+    char line[256];
+    std::string mask = "?";
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, name, std::strlen(name)) == 0 && line[std::strlen(name)] == ':') {
+            char value[64] = {};
+            if (std::sscanf(line + std::strlen(name) + 1, "%63s", value) == 1)
+                mask = value;
+        }
+    std::fclose(status);
+    return mask;
+}
+
 void Log(const std::string& line) {
     if (logFd < 0)
         return;
@@ -61,6 +79,7 @@ struct Options {
     std::string password;
     bool ignoreTerm = false, junk = false, hello = true;
     int animateFps = 0; // redraw the whole frame this often (0: only when configured)
+    int keyCostUs = 0;  // time each key takes, as a real prompt's key does
 };
 
 char KeyOption(const char* value) {
@@ -96,6 +115,8 @@ Options Parse(int argc, char** argv) {
             o.exitKey = KeyOption(v);
         else if ((v = value("--animate=")))
             o.animateFps = std::atoi(v);
+        else if ((v = value("--key-cost-us=")))
+            o.keyCostUs = std::atoi(v);
         else if (a == "--ignore-term")
             o.ignoreTerm = true;
         else if (a == "--junk")
@@ -156,11 +177,13 @@ int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     if (o.socket < 0)
         return 2;
+    const std::string blocked = StatusMask("SigBlk"), ignored = StatusMask("SigIgn");
     std::signal(SIGTERM, o.ignoreTerm ? SIG_IGN : OnTerm);
     const char* display = std::getenv("DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     Log("start " + std::to_string(::getpid()) + " " + std::to_string(NowMs()) +
-        " display=" + (display ? display : "none") + " platform=" + (platform ? platform : "none"));
+        " display=" + (display ? display : "none") + " platform=" + (platform ? platform : "none") +
+        " blocked=" + blocked + " ignored=" + ignored);
 
     if (o.junk) {
         Send(o.socket, Unlock{}); // before Hello: not to be trusted
@@ -240,6 +263,8 @@ int main(int argc, char** argv) {
             Log("key " + std::to_string(k->keysym) + " [" + k->text + "] " +
                 std::to_string(k->modifiers) + (k->pressed ? " press " : " release ") +
                 std::to_string(NowMs()));
+            if (o.keyCostUs > 0)
+                ::usleep(static_cast<useconds_t>(o.keyCostUs));
             if (!k->pressed)
                 continue;
             const char typed = k->text[0];

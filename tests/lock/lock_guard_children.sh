@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The guard when its child dies or hangs: the screen stays covered and the other client gets
 # nothing, a new child draws and takes keys within a second; after five deaths in a minute
-# it stays on black and says why; SIGTERM and SIGINT end the lock with 0, also when the child
-# will not end.
+# it says why on the cover and tries again 10 s later; SIGTERM and SIGINT end the lock with 0,
+# also when the child will not end.
 . "$(dirname "$0")/../e2e/lib.sh"
 . "$(dirname "$0")/lock_lib.sh"
 lock_init "$@"
@@ -38,19 +38,38 @@ lock_death() {
 for how in SIGKILL SIGSEGV SIGABRT segv-key; do
     lock_death $how
 done
-# The fifth death in this minute: no new child.
+# The fifth death in this minute: no new child for 10 s, and the cover says why and the ways
+# back; then a new child, whose keys work.
+frames=$(lock_frames)
+died=$(date +%s%3N)
 xdotool key a
-for _ in $(seq 250); do grep -q 'within a minute' "$WORK/guard.err" && break; sleep 0.02; done
+lock_wait_for "$WORK/guard.err" 'within a minute' 5
 e2e_assert "after five deaths in a minute the guard says why, in one line" \
-    [ "$(grep -c 'ended 5 times within a minute' "$WORK/guard.err")" = 1 ]
-e2e_shot "$WORK/given-up.png"
-e2e_assert "given up, the screen is black" \
-    [ "$(lock_pixels "$WORK/given-up.png" '#000000')" = $((1024 * 768)) ]
+    [ "$(grep -c 'ended 5 times within a minute.*tried again in 10 s$' "$WORK/guard.err")" = 1 ]
+for _ in $(seq 100); do
+    e2e_shot "$WORK/given-up.png"
+    [ "$(lock_pixels "$WORK/given-up.png" '#ffffff')" -gt 1000 ] && break
+    sleep 0.05
+done
+e2e_assert "given up, the cover shows the notice in white" \
+    [ "$(lock_pixels "$WORK/given-up.png" '#ffffff')" -gt 1000 ]
+e2e_assert "given up, the screen stays covered" lock_covered "$WORK/given-up.png"
 xdotool key x key u
 e2e_assert "given up, it stays locked" kill -0 "$GUARD_PID"
+e2e_assert "no new child before the wait" [ "$(lock_frames)" = "$frames" ]
+for _ in $(seq 750); do
+    [ "$(lock_frames)" -gt "$frames" ] && break
+    sleep 0.02
+done
+e2e_assert "after the wait a new child draws" [ "$(lock_frames)" -gt "$frames" ]
+drew=$(grep '^frame ' "$CHILD_LOG" | tail -n1 | cut -d' ' -f2)
+e2e_assert "not before 10 s" [ $((drew - died)) -ge 9900 ]
+e2e_assert "the new child takes keys" lock_key_reaches_child b
+took=$(($(date +%s%3N) - died))
+echo "# fifth death to a child that draws: $((drew - died)) ms; to one that has taken a key: $took ms"
 kill -TERM "$GUARD_PID"
 lock_wait_gone "$GUARD_PID" 5
-e2e_assert "SIGTERM ends a given-up guard with 0" [ "$E2E_RC" = 0 ]
+e2e_assert "SIGTERM ends the guard with 0" [ "$E2E_RC" = 0 ]
 
 : >"$WORK/guard.err"
 lock_start --hang-key=h --exit-key=e --unlock-key=u

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The guard keeps its memory (the child's frames, every typed key) to itself: it leaves no
-# core file when it crashes, its child inherits that, and another process of the same user
+# The guard keeps its memory (the child's frames, every typed key) to itself: it allows itself
+# no core file, its child inherits that, a SIGABRT from outside does not end it, and another process of the same user
 # can neither trace it nor read its memory, while an ordinary process of that user can be
 # traced the same way.
 . "$(dirname "$0")/../e2e/lib.sh"
@@ -14,8 +14,8 @@ core_limit() { awk '/^Max core file size/ { print $5, $6 }' "/proc/$1/limits"; }
 # cores_in DIR: how many core files the folder holds.
 cores_in() { find "$1" -maxdepth 1 -type f -name 'core*' | wc -l; }
 
-# A crash with cores allowed by the shell that started it.
-mkdir -p "$WORK/cores" "$WORK/cores-control"
+# Cores allowed by the shell that started it.
+mkdir -p "$WORK/cores"
 CHILD_LOG=$WORK/child.log
 : >"$CHILD_LOG"
 (cd "$WORK/cores" && ulimit -c unlimited &&
@@ -28,19 +28,15 @@ child=$(lock_child_pid)
 e2e_assert "the guard allows itself no core file" [ "$(core_limit "$GUARD_PID")" = "0 0" ]
 e2e_assert "its child inherits that" [ "$(core_limit "$child")" = "0 0" ]
 
-(cd "$WORK/cores-control" && ulimit -c unlimited && exec sleep 30) &
-control=$!
-PIDS+=("$control")
-sleep 0.2 # the shell must have exec'd sleep before the signal; nothing to wait for
-kill -ABRT "$control" "$GUARD_PID"
-wait "$control" 2>/dev/null || true
+# A SIGABRT from another process is no crash: the guard holds and writes nothing. (A fault of
+# its own can no longer be caused from outside; the limits above keep its core file away.)
+kill -ABRT "$GUARD_PID"
+e2e_assert "a SIGABRT from another process leaves the guard locking" lock_key_reaches_child b
+e2e_assert "and the child it had" [ "$(lock_child_pid)" = "$child" ]
+xdotool key u
 lock_wait_gone "$GUARD_PID" 10
-if [ "$(cores_in "$WORK/cores-control")" = 0 ]; then
-    echo "# this machine writes no core file into the crashing process's folder" \
-        "($(cat /proc/sys/kernel/core_pattern)): the crash check cannot see one"
-else
-    e2e_assert "a crashed guard leaves no core file" [ "$(cores_in "$WORK/cores")" = 0 ]
-fi
+e2e_assert "the password still ends it with 0" [ "$E2E_RC" = 0 ]
+e2e_assert "no core file" [ "$(cores_in "$WORK/cores")" = 0 ]
 
 # Tracing needs another user than root, whom CAP_SYS_PTRACE lets trace anything; only root can
 # start the guard and its neighbour as that user.

@@ -1,5 +1,10 @@
-// The guard's rules for its child: when a new child may start, when a child is hung, what a
-// message may make the guard do, and which part of a damaged rectangle is drawn.
+// The guard's rules for its child: when a new child may start, when one is tried again after
+// the guard gave up, when a child is hung, what a message may make the guard do, and which
+// part of a damaged rectangle is drawn; and the notice the cover shows meanwhile.
+#include "lock/guard.h"
+#include "lock/notice_frame.h"
+#include "lock/retry_backoff.h"
+#include "lock/shared_frame.h"
 #include "lock/supervision.h"
 
 #include <QTest>
@@ -30,6 +35,11 @@ class SupervisionTest : public QObject {
     void nextDeadlineIsTheEarlierOfPingAndHang();
     void clampToFrame_data();
     void clampToFrame();
+    void retriesWaitLongerUpToFiveMinutes_data();
+    void retriesWaitLongerUpToFiveMinutes();
+    void theNoticeNamesTheWaysBack();
+    void theNoticeIsDrawnLargerOnLargerScreens_data();
+    void theNoticeIsDrawnLargerOnLargerScreens();
 };
 
 void SupervisionTest::deathsInAMinute_data() {
@@ -195,6 +205,82 @@ void SupervisionTest::clampToFrame() {
         return;
     }
     QCOMPARE(QRect(r.x, r.y, r.w, r.h), expected);
+}
+
+void SupervisionTest::retriesWaitLongerUpToFiveMinutes_data() {
+    // Give-ups, each this many seconds after the retry before it, and the waits they bring.
+    QTest::addColumn<std::vector<int>>("livedSeconds");
+    QTest::addColumn<std::vector<int>>("waits");
+    QTest::newRow("doubling to the cap")
+        << std::vector<int>{0, 0, 0, 0, 0, 0, 0} << std::vector<int>{10, 20, 40, 80, 160, 300, 300};
+    QTest::newRow("a child that ran a minute starts the series again")
+        << std::vector<int>{0, 1, 60, 0} << std::vector<int>{10, 20, 10, 20};
+    QTest::newRow("59 s is not a minute")
+        << std::vector<int>{0, 59, 0} << std::vector<int>{10, 20, 40};
+}
+
+void SupervisionTest::retriesWaitLongerUpToFiveMinutes() {
+    QFETCH(std::vector<int>, livedSeconds);
+    QFETCH(std::vector<int>, waits);
+    RetryBackoff backoff;
+    TimePoint now = T0;
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        now += std::chrono::seconds(livedSeconds[i]);
+        const auto wait = backoff.GiveUp(now);
+        QCOMPARE(wait.count(), waits[i]);
+        QVERIFY(backoff.RetryAt() == now + wait);
+        QVERIFY(!backoff.Due(now + wait - 1ms));
+        QVERIFY(backoff.Due(now + wait));
+        now += wait;
+        backoff.Retried(now);
+    }
+}
+
+void SupervisionTest::theNoticeNamesTheWaysBack() {
+    const auto lines = GaveUpNotice(20s, 4242);
+    const QString text = QString::fromStdString(lines[0] + "\n" + lines[1] + "\n" + lines[2]);
+    QVERIFY2(text.contains("5 times within a minute"), qPrintable(text));
+    QVERIFY2(text.contains("in 20 s"), qPrintable(text));
+    QVERIFY2(text.contains("password prompt"), qPrintable(text));
+    QVERIFY2(text.contains("loginctl unlock-session"), qPrintable(text));
+    QVERIFY2(text.contains("SIGTERM to pelorix-lock (pid 4242)"), qPrintable(text));
+}
+
+void SupervisionTest::theNoticeIsDrawnLargerOnLargerScreens_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("1024x768") << 1024 << 768;
+    QTest::newRow("1920x1080") << 1920 << 1080;
+    QTest::newRow("3840x2160") << 3840 << 2160;
+}
+
+void SupervisionTest::theNoticeIsDrawnLargerOnLargerScreens() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    auto frame = SharedFrame::Create(width, height);
+    QVERIFY(frame);
+    QVERIFY(DrawNotice(*frame, GaveUpNotice(10s, 1)));
+    // The rows with text: three lines, each about as tall as the text size, so the text grows
+    // with the screen (30 px letters on a 2160-line screen would be unreadable from a chair).
+    int rows = 0, top = height, bottom = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = frame->Pixels() + y * (frame->Stride() / 4);
+        if (std::any_of(row, row + width, [](std::uint32_t p) { return (p & 0xffffff) != 0; })) {
+            ++rows;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    const int size = NoticePixelSize(height);
+    QVERIFY2(size >= height / 40, qPrintable(QString::number(size)));
+    QVERIFY2(rows >= 2 * size && rows <= 4 * size, qPrintable(QString("%1 rows").arg(rows)));
+    // Centred: as much black above the text as below it, give or take a line.
+    QVERIFY2(std::abs(top - (height - 1 - bottom)) <= size * 2,
+             qPrintable(QString("%1 above, %2 below").arg(top).arg(height - 1 - bottom)));
+    // Nothing of a font that cannot be loaded: false, and the frame stays black.
+    auto black = SharedFrame::Create(64, 48);
+    QVERIFY(!DrawNotice(*black, {"x"}, "/nonexistent/font.ttf"));
+    QCOMPARE(black->Pixels()[0] & 0xffffff, 0u);
 }
 
 QTEST_GUILESS_MAIN(SupervisionTest)

@@ -10,6 +10,8 @@
 //                                     SECS and at once types F12 three times through XTEST, the
 //                                     keys falling in the gap before a waiting grab is taken
 //                                     (prints "released MS")
+//   lock_x_client flood N             types `a` N times through XTEST, a pointer motion before
+//                                     each, as fast as the server takes them; prints "done MS"
 //   lock_x_client override SECONDS    maps an override-redirect window (yellow) over everything
 //   lock_x_client raise-loop MS SECS  such a window that raises itself every MS ms
 //   lock_x_client race                waits for a viewable cover, then asks for the keyboard
@@ -213,6 +215,44 @@ int Attack(const std::string& attack) {
     return 1;
 }
 
+// The key code of `keysym` in the server's keymap; 0 if none.
+xcb_keycode_t KeycodeOf(xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto map = Take(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!map)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    for (int i = 0; i < count * perCode; ++i)
+        if (syms[i] == keysym)
+            return static_cast<xcb_keycode_t>(setup->min_keycode + i / perCode);
+    return 0;
+}
+
+// N presses and releases of `a` through XTEST, as fast as the server takes them, each after a
+// pointer motion; prints "done MS" once the server has handled them all.
+int Flood(long count) {
+    const xcb_keycode_t a = KeycodeOf('a');
+    if (!a)
+        return 1;
+    for (long i = 0; i < count; ++i) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+                            static_cast<std::int16_t>(i % 500), static_cast<std::int16_t>(i % 300),
+                            0);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (i % 1000 == 999) // a round trip now and then keeps the requests from piling up
+            Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    Take(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("done %lld\n", NowMs());
+    std::fflush(stdout);
+    return 0;
+}
+
 int HoldKeyboard(double seconds) {
     const xcb_window_t window = MakeWindow(true, 0x00ffff, 0, 0, 50, 50);
     const auto limit = Clock::now() + std::chrono::seconds(2);
@@ -231,20 +271,7 @@ int HoldKeyboard(double seconds) {
     std::printf("held %lld\n", NowMs());
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    // F12 in the server's keymap.
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto map = Take(xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
-        nullptr));
-    if (!map)
-        return 1;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-    const int perCode = map->keysyms_per_keycode;
-    xcb_keycode_t f12 = 0;
-    for (int i = 0; i < count * perCode && !f12; ++i)
-        if (syms[i] == 0xffc9) // XK_F12
-            f12 = static_cast<xcb_keycode_t>(setup->min_keycode + i / perCode);
+    const xcb_keycode_t f12 = KeycodeOf(0xffc9); // XK_F12
     if (!f12)
         return 1;
     // The release and the keys in one batch: the keys come a fraction of a millisecond after
@@ -286,6 +313,8 @@ int main(int argc, char** argv) {
     }
     if (command == "hold-keyboard" && argc > 2)
         return HoldKeyboard(std::atof(argv[2]));
+    if (command == "flood" && argc > 2)
+        return Flood(std::atol(argv[2]));
     if (command == "override" && argc > 2) {
         const xcb_window_t w = MakeWindow(true, 0xffff00, 100, 100, 400, 300);
         std::printf("mapped\n");
