@@ -2,9 +2,9 @@
 // controls, a clock the test sets, and real child processes (the fake child, or programs
 // that end at once).
 #include "lock/guard.h"
-#include "lock/stored_password.h"
 #include "lock/shared_frame.h"
 #include "lock/signals.h"
+#include "lock/stored_password.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
