@@ -7,7 +7,6 @@
 #include "integration/settings_folder.h"
 #include "integration/termination_signals.h"
 #include "lockclient/guard_start.h"
-#include "lockclient/lock_child.h"
 #include "runshow/run_show.h"
 #include "runtime/runtime_error.h"
 #include "settings/globals.h"
@@ -20,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 
 namespace pelorix {
@@ -31,6 +31,9 @@ QString PictureFolder(const QString& folder, const QString& programFolder) {
 }
 
 namespace {
+
+// How long a lock's guard takes, from its start, to cover the screens.
+constexpr int LockCoversUpMs = 300;
 
 // The icon of the program's windows, the one beside the program, in both its sizes so that it
 // stays sharp on a screen of twice the pixel density; else the desktop theme's.
@@ -64,29 +67,12 @@ int RunOnce(const StartRequest& request) {
     }
     // SIGTERM and SIGINT end the program through the same end as a closed window.
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested,
-                     [] { Guarded([] { EndAllWindows(); }); });
-
-    SingleInstance guard;
-    bool anotherRuns = false;
-    ReportingTrap({[&] {
-        // The daemon may run a preview beside the full-screen hack: both must play.
-        if (embedded)
-            return;
-        // The lock's child plays the show of the instance that became first and then turned
-        // into the guard.
-        if (lockChild) {
-            guard.answerForGuard();
-            return;
-        }
-        if (guard.becomeFirst())
-            return;
-        anotherRuns = true;
-        if (!guard.activateRunning(QLatin1String(RunningCaption)))
-            Raise(ErrIllegalFunctionCall);
-    }});
-    if (anotherRuns)
-        return 0; // nothing loaded, nothing saved
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, [] {
+        Guarded([] {
+            EndMessageBoxes();
+            EndAllWindows();
+        });
+    });
 
     ReportingTrap({
         [] {
@@ -105,7 +91,46 @@ int RunOnce(const StartRequest& request) {
     // A password-protected show runs inside the lock: this process turns into its guard,
     // which starts the show again as its child and checks the password against the record
     // read here, before the child exists. The daemon's window is locked by the daemon.
-    if (request.mode == StartMode::Show && !lockChild && ProtectionInFile()) {
+    const bool lockStart = request.mode == StartMode::Show && !lockChild && ProtectionInFile();
+
+    // One instance a display. A lock never gives way to a setup dialog or a preview there (to
+    // an idle daemon a protected start that ends at once means the user came back): it locks
+    // over them. Only a lock that already holds the display turns it back.
+    SingleInstance guard;
+    // The lock asks before it runs: the show ends a moment later, once the lock's covers are
+    // up, so the dialog under it is not left open to the desktop in between.
+    guard.setYieldHandler(
+        [] { QTimer::singleShot(LockCoversUpMs, [] { Guarded([] { EndShows(); }); }); });
+    // A second start waiting for the first one's answer ends on a signal as well.
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &guard,
+                     [&guard] { guard.stopWaiting(); });
+    bool anotherRuns = false;
+    ReportingTrap({[&] {
+        // The daemon may run a preview beside the full-screen hack: both must play.
+        if (embedded)
+            return;
+        // The lock's child plays the show of the instance that started the lock.
+        if (lockChild) {
+            guard.answerForGuard();
+            return;
+        }
+        if (lockStart) {
+            anotherRuns = !guard.takeScreenLock();
+            // Or the lock runs over the instance that is, whose show gives up the input.
+            if (!anotherRuns && !guard.becomeFirst())
+                guard.askRunningToYield();
+            return;
+        }
+        if (guard.becomeFirst())
+            return;
+        anotherRuns = true;
+        if (!guard.activateRunning(QLatin1String(RunningCaption)))
+            Raise(ErrIllegalFunctionCall);
+    }});
+    if (anotherRuns)
+        return 0; // nothing loaded, nothing saved
+
+    if (lockStart) {
         guard.keepLockAcrossExec();
         return lockclient::ExecLockGuard(appPath, request.arguments, RecordInFile(),
                                          LoginPasswordInFile());
@@ -134,7 +159,19 @@ int RunOnce(const StartRequest& request) {
                 ApplyOverrides(saved);
             }
         },
-        [] { SaveSettings(); },
+        [embedded] {
+            // A failed save is said in a box and on standard error, where a session's log
+            // keeps it (inside the daemon's window the box itself goes there).
+            try {
+                SaveSettings();
+            } catch (const RuntimeError& failure) {
+                if (!embedded && !MessageBoxesEnded()) // else the box itself goes there
+                    std::fprintf(
+                        stderr, "pelorix: %s\n",
+                        qPrintable(ErrorMessageText(failure.number(), failure.description())));
+                throw;
+            }
+        },
     });
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
+#include <cstdio>
 
 namespace pelorix {
 
@@ -10,9 +13,19 @@ std::function<void(const MsgBoxCall&)>& hook() {
     static std::function<void(const MsgBoxCall&)> h;
     return h;
 }
+
+bool ending = false;
+// The boxes open now, innermost last: each runs its own event loop, which an ending program
+// must leave.
+QList<QPointer<QMessageBox>>& openBoxes() {
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
 } // namespace
 
-QString AppTitle() { return QStringLiteral("Pelorix"); }
+QString AppTitle() {
+    return QStringLiteral("Pelorix");
+}
 
 void MsgBox(const QString& text, int style, const QString& title) {
     const MsgBoxCall call{text, style, title.isEmpty() ? AppTitle() : title};
@@ -20,20 +33,51 @@ void MsgBox(const QString& text, int style, const QString& title) {
         hook()(call);
         return;
     }
+    if (ending) {
+        QString line = call.text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::fprintf(stderr, "pelorix: %s\n", qPrintable(line));
+        return;
+    }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (style & 0x70) {
-    case MbCritical: icon = QMessageBox::Critical; break;
-    case 32: icon = QMessageBox::Question; break;
-    case MbExclamation: icon = QMessageBox::Warning; break;
-    case 64: icon = QMessageBox::Information; break;
-    default: break;
+    case MbCritical:
+        icon = QMessageBox::Critical;
+        break;
+    case 32:
+        icon = QMessageBox::Question;
+        break;
+    case MbExclamation:
+        icon = QMessageBox::Warning;
+        break;
+    case 64:
+        icon = QMessageBox::Information;
+        break;
+    default:
+        break;
     }
     QMessageBox box(icon, call.title, call.text, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("msgBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    openBoxes().append(&box);
     box.exec();
+    openBoxes().removeAll(&box);
 }
 
-void SetMsgBoxHook(std::function<void(const MsgBoxCall&)> h) { hook() = std::move(h); }
+bool MessageBoxesEnded() {
+    return ending;
+}
+
+void EndMessageBoxes() {
+    ending = true;
+    const QList<QPointer<QMessageBox>> boxes = openBoxes();
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box)
+            box->done(QMessageBox::Ok);
+}
+
+void SetMsgBoxHook(std::function<void(const MsgBoxCall&)> h) {
+    hook() = std::move(h);
+}
 
 } // namespace pelorix

@@ -14,6 +14,11 @@ QString AppTitle();
 
 void MsgBox(const QString& text, int style = MbPlain, const QString& title = {});
 
+// The program is ending (a termination signal): the open boxes close, and a later box is not
+// shown but its text goes to standard error, so nothing waits for a user who is not asked.
+void EndMessageBoxes();
+bool MessageBoxesEnded();
+
 // Tests see the boxes instead of answering them: the hook replaces the modal box.
 struct MsgBoxCall {
     QString text;

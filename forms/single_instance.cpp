@@ -3,6 +3,8 @@
 #include "runtime/traps.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QLocalServer>
@@ -30,6 +32,7 @@ constexpr qsizetype MaxRequest = 4096;
 constexpr int WindowPollMs = 50;
 
 const QByteArray ActivateRequest("activate ");
+const QByteArray YieldRequest("yield");
 const QByteArray AnswerDone("ok\n");
 const QByteArray AnswerNone("none\n");
 
@@ -51,6 +54,36 @@ QString PrivateFolder() {
 
 QString LockPath(const QString& folder, const QString& name) {
     return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+// The name's characters as a file name takes them; a long or odd one is shortened to a hash.
+QString FileNamePart(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' || c == u'_' || c == u'.'
+                   ? c
+                   : QChar(u'_');
+    constexpr int Longest = 40;
+    if (out.size() > Longest || out != text)
+        out =
+            out.left(16) + u'-' +
+            QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256)
+                                    .toHex()
+                                    .left(16));
+    return out;
+}
+
+// Opens and flocks a file in the private folder; -1 when another process holds it (errno
+// EWOULDBLOCK) or it cannot be had.
+int TakeFlock(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 
 // Whether some process holds the lock, that is, whether an instance runs or is starting.
@@ -97,11 +130,18 @@ void ActivateWhenShown(QPointer<QLocalSocket> socket, const QString& caption, in
     }
 }
 
-void Answer(QLocalSocket* socket, int graceMs) {
+void Answer(QLocalSocket* socket, int graceMs, const std::function<void()>& yield) {
     if (socket->property("answered").toBool())
         return;
     socket->setProperty("answered", true);
     const QByteArray line = socket->readLine(MaxRequest).trimmed();
+    if (line == YieldRequest) {
+        // Handled once this answer is out: it may end a modal show, whose loop this runs in.
+        if (yield)
+            QTimer::singleShot(0, QCoreApplication::instance(), [yield] { Guarded(yield); });
+        Reply(socket, yield ? AnswerDone : AnswerNone);
+        return;
+    }
     if (!line.startsWith(ActivateRequest)) {
         Reply(socket, AnswerNone);
         return;
@@ -112,17 +152,51 @@ void Answer(QLocalSocket* socket, int graceMs) {
 
 } // namespace
 
+// The name the lock's guard was started with: its child has no display of its own.
+constexpr auto GuardInstanceVariable = "PELORIX_INSTANCE";
+
 SingleInstance::SingleInstance(QString name, QObject* parent)
     : QObject(parent), name_(std::move(name)) {
     if (name_.isEmpty())
-        name_ = QStringLiteral("pelorix");
+        name_ = qEnvironmentVariable(GuardInstanceVariable);
+    if (name_.isEmpty())
+        name_ = NameForDisplay(qEnvironmentVariable("WAYLAND_DISPLAY"),
+                               qEnvironmentVariable("DISPLAY"));
 }
 
 SingleInstance::~SingleInstance() {
     if (server_)
         server_->close(); // removes the socket file
-    if (lockFd_ >= 0)
-        ::close(lockFd_); // releases the lock
+    for (int fd : {lockFd_, screenLockFd_})
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+}
+
+QString SingleInstance::NameForDisplay(const QString& waylandDisplay, const QString& x11Display) {
+    const QString base = QStringLiteral("pelorix");
+    if (!waylandDisplay.isEmpty())
+        return base + QStringLiteral("-wayland-") + FileNamePart(waylandDisplay);
+    // "host:display.screen": every screen of one server is one display; the local socket may
+    // be spelt with or without "unix".
+    const qsizetype colon = x11Display.lastIndexOf(u':');
+    if (colon < 0)
+        return base;
+    QString host = x11Display.left(colon);
+    if (host == QLatin1String("unix"))
+        host.clear();
+    const QString number = x11Display.mid(colon + 1).section(u'.', 0, 0);
+    return base + QStringLiteral("-x11-") +
+           FileNamePart(host.isEmpty() ? number : host + u'-' + number);
+}
+
+bool SingleInstance::takeScreenLock() {
+    if (screenLockFd_ >= 0)
+        return true;
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return true; // no private folder: as with the instance, no guard rather than a shared one
+    screenLockFd_ = TakeFlock(folder + u'/' + name_ + QStringLiteral(".screen-lock"));
+    return screenLockFd_ >= 0 || errno != EWOULDBLOCK;
 }
 
 bool SingleInstance::becomeFirst() {
@@ -154,10 +228,15 @@ bool SingleInstance::becomeFirst() {
 }
 
 bool SingleInstance::keepLockAcrossExec() {
-    if (lockFd_ < 0)
-        return false;
-    const int flags = ::fcntl(lockFd_, F_GETFD);
-    return flags >= 0 && ::fcntl(lockFd_, F_SETFD, flags & ~FD_CLOEXEC) == 0;
+    qputenv(GuardInstanceVariable, name_.toUtf8());
+    bool kept = true;
+    for (int fd : {lockFd_, screenLockFd_}) {
+        if (fd < 0)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        kept = flags >= 0 && ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) == 0 && kept;
+    }
+    return kept;
 }
 
 void SingleInstance::answerForGuard() {
@@ -166,14 +245,36 @@ void SingleInstance::answerForGuard() {
     const QString folder = PrivateFolder();
     if (folder.isEmpty())
         return;
-    // Free only if the guard let go of the lock it inherited; held, it is ours all the same.
-    const QByteArray lockPath = QFile::encodeName(LockPath(folder, name_));
-    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
+    // Free only if the guard let go of the lock it inherited, or never had it.
+    lockFd_ = TakeFlock(LockPath(folder, name_));
+    if (lockFd_ < 0) {
+        // Held by the guard, or by the instance the lock was started over, which answers on
+        // (its window stays behind the lock).
+        QLocalSocket other;
+        other.connectToServer(folder + u'/' + name_ + ".sock");
+        if (other.waitForConnected(500))
+            return;
     }
     listen(folder);
+}
+
+void SingleInstance::stopWaiting() {
+    if (waiting_)
+        waiting_->quit();
+}
+
+bool SingleInstance::askRunningToYield() {
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return false;
+    QLocalSocket other;
+    other.connectToServer(folder + u'/' + name_ + ".sock");
+    if (!other.waitForConnected(500))
+        return false;
+    other.write(YieldRequest + '\n');
+    if (!other.waitForBytesWritten(500) || !other.waitForReadyRead(1000))
+        return false;
+    return other.readLine(MaxRequest) == AnswerDone;
 }
 
 void SingleInstance::listen(const QString& folder) {
@@ -189,10 +290,10 @@ void SingleInstance::listen(const QString& folder) {
         Guarded([this] {
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
                 connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                auto answerWhenReady = [socket, graceMs = windowGraceMs_] {
-                    Guarded([socket, graceMs] {
+                auto answerWhenReady = [this, socket, graceMs = windowGraceMs_] {
+                    Guarded([this, socket, graceMs] {
                         if (socket->canReadLine() || socket->bytesAvailable() >= MaxRequest)
-                            Answer(socket, graceMs);
+                            Answer(socket, graceMs, yieldHandler_);
                     });
                 };
                 connect(socket, &QLocalSocket::readyRead, socket, answerWhenReady);
@@ -272,8 +373,11 @@ bool SingleInstance::activateRunning(const QString& caption) {
     }));
     deadline.start(ConnectTimeoutMs);
     socket.connectToServer(socketPath);
-    if (!finished)
+    if (!finished) {
+        waiting_ = &loop;
         loop.exec();
+        waiting_ = nullptr;
+    }
     return answer == AnswerDone;
 }
 

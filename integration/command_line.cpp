@@ -15,6 +15,12 @@ const std::array<OverrideOption, 4> OverrideOptions{{
     {"speed", "N", 1, 100, &RunOverrides::effSpeed, "length of a transition"},
 }};
 
+const std::array<SwitchOption, 3> SwitchOptions{{
+    {FitScreenOption, &RunOverrides::fitScreen, "the pictures fill the screen, not 640 x 480"},
+    {"random-effect", &RunOverrides::randomEffect, "a random effect for every picture"},
+    {"pan-zoom", &RunOverrides::panZoom, "a photo at rest pans and zooms slowly"},
+}};
+
 namespace {
 
 const QString HelpName = QStringLiteral("help");
@@ -36,8 +42,11 @@ void AddOptions(QCommandLineParser& parser) {
     for (const auto& option : OverrideOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
                                             QString::fromLatin1(option.valueName)));
-    parser.addOption(QCommandLineOption(QString::fromLatin1(FitScreenOption), QString(),
-                                        QStringLiteral("BOOL")));
+    for (const auto& option : SwitchOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
+                                            QStringLiteral("BOOL")));
+    parser.addOption(
+        QCommandLineOption(QString::fromLatin1(FolderOption), QString(), QStringLiteral("PATH")));
 }
 
 // The option name an argument names ("--foo=1" and "-foo" name "foo"); empty for anything
@@ -144,14 +153,25 @@ StartRequest ParseArguments(const QStringList& arguments, const QString& xscreen
                                .arg(text));
         request.overrides.*option.field = static_cast<qint16>(value);
     }
-    const QString fitName = QString::fromLatin1(FitScreenOption);
-    if (parser.isSet(fitName)) {
-        const QString text = parser.value(fitName);
+    for (const auto& option : SwitchOptions) {
+        const QString name = QString::fromLatin1(option.name);
+        if (!parser.isSet(name))
+            continue;
+        const QString text = parser.value(name);
+        std::optional<QString>& field = request.overrides.*option.field;
         for (const char* value : {"True", "False"})
             if (text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0)
-                request.overrides.fitScreen = QString::fromLatin1(value);
-        if (!request.overrides.fitScreen)
-            return Failure(QStringLiteral("--%1 needs True or False, not '%2'").arg(fitName, text));
+                field = QString::fromLatin1(value);
+        if (!field)
+            return Failure(QStringLiteral("--%1 needs True or False, not '%2'").arg(name, text));
+    }
+    const QString folderName = QString::fromLatin1(FolderOption);
+    if (parser.isSet(folderName)) {
+        // Taken as one argument whatever it holds: it only ever names a folder to read.
+        const QString folder = parser.value(folderName);
+        if (folder.trimmed().isEmpty())
+            return Failure(QStringLiteral("--%1 needs a folder").arg(folderName));
+        request.overrides.imageDir = folder;
     }
 
     if (parser.isSet(WindowIdName)) {
@@ -226,12 +246,18 @@ QString UsageText() {
                                              .arg(option.low)
                                              .arg(option.high);
     }
-    text += QStringLiteral("  --fit-screen BOOL   True: the pictures fill the screen; False: they\n"
-                           "                      keep 640 x 480 pixels; for this run only\n"
-                           "  --help              show this text\n"
-                           "  --version           show the version\n"
-                           "\n"
-                           "See pelorix(1) for the settings file and idle daemons.\n");
+    for (const auto& option : SwitchOptions) {
+        const QString left = QStringLiteral("  --%1 BOOL ").arg(QString::fromLatin1(option.name));
+        text += left.leftJustified(22) + QStringLiteral("True: %1, for this run only\n")
+                                             .arg(QString::fromLatin1(option.description));
+    }
+    text +=
+        QStringLiteral("  --folder PATH       the pictures of the folder PATH (or of the folder\n"
+                       "                      of the file PATH), for this run only\n"
+                       "  --help              show this text\n"
+                       "  --version           show the version\n"
+                       "\n"
+                       "See pelorix(1) for the settings file and idle daemons.\n");
     return text;
 }
 

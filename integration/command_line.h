@@ -21,12 +21,15 @@ enum class StartMode {
 // Per-run values from the daemon's per-hack settings; each one present replaces the value the
 // settings file gave, for this run only.
 struct RunOverrides {
-    std::optional<qint16> tmrSpeed;   // --delay SECONDS, 1 to 20
-    std::optional<qint16> effectNum;  // --effect N, 0 to 113
-    std::optional<qint16> effGrain;   // --grain N, 1 to 50
-    std::optional<qint16> effSpeed;   // --speed N, 1 to 100
-    std::optional<QString> fitScreen; // --fit-screen True|False, as the settings file writes it
-    bool isEmpty() const { return !tmrSpeed && !effectNum && !effGrain && !effSpeed && !fitScreen; }
+    std::optional<qint16> tmrSpeed;      // --delay SECONDS, 1 to 20
+    std::optional<qint16> effectNum;     // --effect N, 0 to 113
+    std::optional<qint16> effGrain;      // --grain N, 1 to 50
+    std::optional<qint16> effSpeed;      // --speed N, 1 to 100
+    std::optional<QString> fitScreen;    // --fit-screen True|False, as the settings file writes it
+    std::optional<QString> randomEffect; // --random-effect True|False, likewise
+    std::optional<QString> panZoom;      // --pan-zoom True|False, likewise
+    std::optional<QString> imageDir;     // --folder PATH, as given
+    bool isEmpty() const { return *this == RunOverrides(); }
     bool operator==(const RunOverrides&) const = default;
 };
 
@@ -42,8 +45,19 @@ struct OverrideOption {
 };
 extern const std::array<OverrideOption, 4> OverrideOptions;
 
-// The one per-run switch: whether the show's stage fits the screen.
+// The per-run switches, True or False (any letter case on the command line), each a check box
+// of the setup dialog.
+struct SwitchOption {
+    const char* name;
+    std::optional<QString> RunOverrides::*field;
+    const char* description; // what True does, for the usage text
+};
+extern const std::array<SwitchOption, 3> SwitchOptions;
 inline constexpr auto FitScreenOption = "fit-screen";
+
+// The per-run picture folder: a folder, or any file in it (the daemon's file widget chooses
+// files); a relative path counts from the program's folder, as ImageDir does.
+inline constexpr auto FolderOption = "folder";
 
 struct StartRequest {
     StartMode mode = StartMode::Show;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 
 namespace pelorix {
 
@@ -26,6 +27,22 @@ qint16& Global(std::optional<qint16> RunOverrides::*field) {
     return effSpeed;
 }
 
+QString& SwitchGlobal(std::optional<QString> RunOverrides::*field) {
+    if (field == &RunOverrides::randomEffect)
+        return randomEffect;
+    if (field == &RunOverrides::panZoom)
+        return panZoom;
+    return fitScreen;
+}
+
+// The picture folder a --folder value names: the daemon's file widget may have chosen a picture
+// in it rather than the folder itself.
+QString FolderNamed(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = info.isFile() ? info.path() : path;
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 } // namespace
 
 RunOverrides ApplyOverrides(const RunOverrides& overrides) {
@@ -38,9 +55,17 @@ RunOverrides ApplyOverrides(const RunOverrides& overrides) {
         replaced.*option.field = global;
         global = *value;
     }
-    if (overrides.fitScreen) {
-        replaced.fitScreen = fitScreen;
-        fitScreen = *overrides.fitScreen;
+    for (const SwitchOption& option : SwitchOptions) {
+        const std::optional<QString>& value = overrides.*option.field;
+        if (!value)
+            continue;
+        QString& global = SwitchGlobal(option.field);
+        replaced.*option.field = global;
+        global = *value;
+    }
+    if (overrides.imageDir) {
+        replaced.imageDir = imageDir;
+        imageDir = FolderNamed(*overrides.imageDir);
     }
     return replaced;
 }
@@ -70,11 +95,16 @@ void RunEmbeddedShow(quint32 host) {
     }});
 }
 
-void EndAllWindows() {
+void EndShows() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows)
         if (auto* show = qobject_cast<FrmSave*>(window))
             show->EndAccepted();
+}
+
+void EndAllWindows() {
+    EndShows();
+    const QWidgetList windows = QApplication::topLevelWidgets();
     // The setup family and message boxes; the show closes its own prompt.
     for (QWidget* window : windows) {
         auto* dialog = qobject_cast<QDialog*>(window);

@@ -25,5 +25,8 @@ void RunEmbeddedShow(quint32 host);
 // SIGTERM or SIGINT: the show ends as accepted (no prompt) and every other dialog closes, so
 // that start-up goes on to save the settings and end.
 void EndAllWindows();
+// Ends the running show (the setup's preview) and leaves every other window open: a lock
+// started over this instance takes the display's input.
+void EndShows();
 
 } // namespace pelorix

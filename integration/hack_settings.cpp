@@ -67,26 +67,56 @@ void WriteEffects(QXmlStreamWriter& xml) {
     xml.writeEndElement();
 }
 
-// The stage's size: as the setup chose it, or fixed either way for the daemon's show.
-void WriteFitScreen(QXmlStreamWriter& xml) {
-    const QString arg = QStringLiteral("--%1 %2").arg(QLatin1String(FitScreenOption));
+// The switches: as the setup chose them (no option), or on or off for the daemon's show.
+struct SwitchChoice {
+    const char* option; // as in SwitchOptions
+    const char* idPrefix;
+    const char* setupLabel;
+    const char* onLabel;
+    const char* offLabel;
+};
+
+constexpr SwitchChoice Switches[] = {
+    {FitScreenOption, "fit", "Picture size chosen in the setup", "Pictures fit the screen",
+     "Pictures at 640 x 480"},
+    {"random-effect", "random", "Random effect as chosen in the setup",
+     "A random effect for every picture", "The chosen effect for every picture"},
+    {"pan-zoom", "pan", "Pan and zoom as chosen in the setup", "Photos at rest pan and zoom",
+     "Photos at rest stay still"},
+};
+
+void WriteSwitch(QXmlStreamWriter& xml, const SwitchChoice& choice) {
+    const QString prefix = QString::fromLatin1(choice.idPrefix);
+    const QString arg = QStringLiteral("--%1 %2").arg(QLatin1String(choice.option));
     xml.writeStartElement(QStringLiteral("select"));
-    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("fit-screen"));
+    xml.writeAttribute(QStringLiteral("id"), QString::fromLatin1(choice.option));
     const struct {
         const char* id;
         const char* label;
         const char* value;
-    } options[] = {{"fit-setup", "Picture size chosen in the setup", nullptr},
-                   {"fit-on", "Pictures fit the screen", "True"},
-                   {"fit-off", "Pictures at 640 x 480", "False"}};
+    } options[] = {{"setup", choice.setupLabel, nullptr},
+                   {"on", choice.onLabel, "True"},
+                   {"off", choice.offLabel, "False"}};
     for (const auto& option : options) {
         xml.writeEmptyElement(QStringLiteral("option"));
-        xml.writeAttribute(QStringLiteral("id"), QString::fromLatin1(option.id));
+        xml.writeAttribute(QStringLiteral("id"), prefix + u'-' + QLatin1String(option.id));
         xml.writeAttribute(QStringLiteral("_label"), QString::fromLatin1(option.label));
         if (option.value)
             xml.writeAttribute(QStringLiteral("arg-set"), arg.arg(QLatin1String(option.value)));
     }
     xml.writeEndElement();
+}
+
+// The daemon's file widget: a text box and a chooser of files, so a picture in the folder
+// names the folder as well. Left empty it passes nothing, and the setup's folder plays. The
+// daemon puts the text in double quotes (with $, ! and " escaped) when it holds a blank or
+// another character its shell would take apart.
+void WriteFolder(QXmlStreamWriter& xml) {
+    xml.writeEmptyElement(QStringLiteral("file"));
+    xml.writeAttribute(QStringLiteral("id"), QString::fromLatin1(FolderOption));
+    xml.writeAttribute(QStringLiteral("_label"), QStringLiteral("Picture folder"));
+    xml.writeAttribute(QStringLiteral("arg"),
+                       QStringLiteral("--%1 %").arg(QLatin1String(FolderOption)));
 }
 
 } // namespace
@@ -102,17 +132,23 @@ QByteArray HackSettingsXml() {
     xml.writeAttribute(QStringLiteral("_label"), QStringLiteral("Pelorix"));
     xml.writeEmptyElement(QStringLiteral("command"));
     xml.writeAttribute(QStringLiteral("arg"), QStringLiteral("--root"));
+    WriteFolder(xml);
     WriteSlider(xml, Sliders[0]);
     WriteEffects(xml);
+    WriteSwitch(xml, Switches[1]);
     WriteSlider(xml, Sliders[1]);
     WriteSlider(xml, Sliders[2]);
-    WriteFitScreen(xml);
+    WriteSwitch(xml, Switches[0]);
+    WriteSwitch(xml, Switches[2]);
     xml.writeTextElement(
         QStringLiteral("_description"),
-        QStringLiteral("A slide show of seventeen pictures that come and go with transition "
-                       "effects. Settings left at their defaults come from the Pelorix setup "
-                       "(pelorix /C); the password protection of the setup does not apply here, "
-                       "the screen-saver daemon locks the screen."));
+        QStringLiteral("A slide show of your own photos, from the picture folder chosen here or "
+                       "in the Pelorix setup (pelorix /C) and its subfolders, or of the pictures "
+                       "that ship with the program when no folder is chosen or the folder holds "
+                       "none; each picture comes and goes with a transition effect. Settings "
+                       "left at their defaults come from the Pelorix setup; the password "
+                       "protection of the setup does not apply here, the screen-saver daemon "
+                       "locks the screen."));
     xml.writeEndElement();
     xml.writeEndDocument();
     return out;

@@ -11,6 +11,12 @@ namespace {
 // A batch is handed on when it is this large or has waited this long, whichever comes first.
 constexpr qsizetype BatchFiles = 512;
 constexpr qint64 BatchWaitMs = 50;
+// The show draws its first photo from the first batch, so that batch gathers what the walk
+// finds in its first moments instead of going alone with the first directory entry, which
+// would then open every show. A folder's entries come from the kernel by the hundred in well
+// under a millisecond, so the wait is short beside the first photo's decoding; it is bounded
+// for trees that are slow to walk.
+constexpr qint64 FirstBatchWaitMs = 20;
 
 } // namespace
 
@@ -36,7 +42,7 @@ void ListPictureFiles(const QString& folder, const std::atomic<bool>& stop,
     QElapsedTimer sinceBatch;
     sinceBatch.start();
     int total = 0;
-    bool first = true;
+    qint64 waitMs = FirstBatchWaitMs;
     while (!stop.load(std::memory_order_relaxed) && total < MaxListedFiles && it.hasNext()) {
         const QString path = it.next();
         // The walk goes into hidden folders too (thumbnail caches, say): their files stay out.
@@ -44,11 +50,11 @@ void ListPictureFiles(const QString& folder, const std::atomic<bool>& stop,
             continue;
         found << path;
         ++total;
-        if (first || found.size() >= BatchFiles || sinceBatch.elapsed() >= BatchWaitMs) {
+        if (found.size() >= BatchFiles || sinceBatch.elapsed() >= waitMs) {
             batch(found);
             found.clear();
             sinceBatch.restart();
-            first = false;
+            waitMs = BatchWaitMs;
         }
     }
     if (!found.isEmpty() && !stop.load(std::memory_order_relaxed))

@@ -1,6 +1,7 @@
 #pragma once
 // Finding the picture files of a folder and its subfolders, handed on in batches as they are
-// found, so that a show can start on the first while the rest of a large tree is still read.
+// found, so that a show can start on the first batch while the rest of a large tree is still
+// read.
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,8 @@ QStringList PictureNamePatterns();
 
 // Lists the files under `folder` whose names match the patterns, subfolders included (hidden
 // files and folders, and links to folders, left out, so a link cannot lead round in a circle).
-// The first file is handed on alone and at once, later ones in growing batches. Returns when
+// The first batch goes as soon as it is full or the walk has run a few milliseconds, so the
+// show can start on a photo drawn from many; later ones go in batches too. Returns when
 // the tree has been walked, MaxListedFiles were found, or `stop` turned true.
 void ListPictureFiles(const QString& folder, const std::atomic<bool>& stop,
                       const std::function<void(const QStringList&)>& batch);

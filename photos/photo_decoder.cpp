@@ -1,5 +1,6 @@
 #include "photos/photo_decoder.h"
 
+#include "photos/jpeg_decoder.h"
 #include "photos/jpeg_frame.h"
 #include "photos/photo_fit.h"
 #include "photos/png_chunks.h"
@@ -7,30 +8,28 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
-#include <algorithm>
-#include <cmath>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace pelorix {
 
 namespace {
 
 constexpr qint64 BytesPerPixel = 4;
-// libjpeg scales by M/8 while it decodes, and Qt takes the smallest M whose picture is at
-// least the wanted size, then scales the rest down: that picture is the largest buffer of the
-// decoding (37 MB for a 24-megapixel photo on a 3840 x 2160 screen). Above this the next
-// smaller M is taken and the small rest scaled up instead.
+// Qt's JPEG reader (left with the CMYK files) holds the whole M/8 picture before it scales it
+// down: above this the next smaller M is taken and the small rest scaled up instead.
 constexpr qint64 IntermediateBytes = 32LL * 1024 * 1024;
 constexpr int DctSteps = 8;
 
-// The size to ask the JPEG reader for, to get `wanted` from `stored` in the end.
-QSize JpegDecodeSize(QSize stored, QSize wanted) {
-    const double f = std::min(double(stored.width()) / wanted.width(),
-                              double(stored.height()) / wanted.height());
-    if (f <= 1.0)
+// The size to ask Qt's JPEG reader for, to get `wanted` from `stored` in the end.
+QSize QtJpegDecodeSize(QSize stored, QSize wanted) {
+    // Not larger than wanted one way or the other: decoded whole.
+    if (stored.width() <= wanted.width() || stored.height() <= wanted.height())
         return wanted;
-    const int m = std::clamp(static_cast<int>(std::ceil(DctSteps / f)), 1, DctSteps);
+    const int m = JpegScaleEighths(stored, wanted);
     auto scaled = [&](int steps) {
         return QSize((stored.width() * steps + DctSteps - 1) / DctSteps,
                      (stored.height() * steps + DctSteps - 1) / DctSteps);
@@ -62,62 +61,119 @@ bool JpegAcceptable(QFile& file) {
     return !frame->progressive || frame->coefficientBytes <= DecodeBudgetBytes;
 }
 
-QImage Decode(QFile& file, QSize area) {
-    QImageReader reader(&file);
+// The picture turned upright as its EXIF orientation says (the reader's order: mirrored or
+// flipped first, then turned a quarter clockwise).
+QImage Upright(QImage image, QImageIOHandler::Transformations turn) {
+    if (turn & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                          turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// The reader, set up for the file; the picture's stored size when its header promises a
+// picture that can be decoded within the bounds, nothing otherwise.
+std::optional<QSize> ReadHeader(QImageReader& reader) {
     // The content decides, not the name: a PNG called .jpg is read as a PNG, a text file
     // called .jpg is refused.
     reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
     reader.setAllocationLimit(ReaderAllocationLimitMb);
     if (!reader.canRead())
-        return {};
+        return std::nullopt;
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty() || stored.width() > MaxPhotoSide ||
         stored.height() > MaxPhotoSide)
-        return {};
+        return std::nullopt;
     // A reader that cannot scale while decoding holds the whole picture first.
     if (!reader.supportsOption(QImageIOHandler::ScaledSize) &&
         qint64(stored.width()) * stored.height() * BytesPerPixel > DecodeBudgetBytes)
+        return std::nullopt;
+    return stored;
+}
+
+QImage Decode(QFile& file, QSize area, double zoom) {
+    QImageReader reader(&file);
+    const std::optional<QSize> header = ReadHeader(reader);
+    if (!header)
         return {};
+    const QSize stored = *header;
     // The scaled size is that of the stored picture, before it is turned upright.
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const bool turned = turn & QImageIOHandler::TransformationRotate90;
     const QSize upright = turned ? stored.transposed() : stored;
-    const QSize fitted = FitInside(upright, area);
-    if (fitted.isEmpty())
+    const QSize shown = ZoomedSize(FitInside(upright, area), zoom);
+    if (shown.isEmpty())
         return {};
-    const QSize wanted = turned ? fitted.transposed() : fitted;
-    reader.setScaledSize(reader.format() == "jpeg" ? JpegDecodeSize(stored, wanted) : wanted);
+    const QSize wanted = turned ? shown.transposed() : shown;
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return {};
-    if (image.size() != fitted)
-        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (reader.format() == "jpeg") {
+        // libjpeg's own scaling and a scaling down as the rows come; Qt's reader would hold
+        // the whole M/8 picture and scale it afterwards.
+        if (!file.seek(0))
+            return {};
+        std::optional<QImage> decoded = DecodeJpegAtSize(file, wanted);
+        if (decoded && decoded->isNull())
+            return {};
+        if (decoded)
+            image = Upright(*std::move(decoded), turn);
+        else if (!file.seek(0))
+            return {};
+        else
+            reader.setDevice(&file);
+    }
+    if (image.isNull()) {
+        reader.setAutoTransform(true);
+        reader.setScaledSize(reader.format() == "jpeg" ? QtJpegDecodeSize(stored, wanted) : wanted);
+        if (!reader.read(&image) || image.isNull())
+            return {};
+    }
+    if (image.size() != shown)
+        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image.format() == QImage::Format_ARGB32_Premultiplied ? image : QImage();
 }
 
+// Opens the file when it passes the checks made before any decoding.
+bool OpenChecked(const QString& path, QFile& file) {
+    // isFile() is false for folders, devices and pipes, which could block or never end.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0 || info.size() > MaxPhotoFileBytes)
+        return false;
+    file.setFileName(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (StartsAsJpeg(file) && !JpegAcceptable(file))
+        return false;
+    // A PNG whose chunks run past its end is cut off, and libpng would first allocate what
+    // the cut-off chunk claims.
+    return !StartsAsPng(file) || PngChunksFit(file);
+}
+
 } // namespace
 
-QImage DecodePhoto(const QString& path, QSize area) {
+QImage DecodePhoto(const QString& path, QSize area, double zoom) {
     if (path.isEmpty() || area.isEmpty())
         return {};
     try {
-        // isFile() is false for folders, devices and pipes, which could block or never end.
-        const QFileInfo info(path);
-        if (!info.isFile() || info.size() <= 0 || info.size() > MaxPhotoFileBytes)
-            return {};
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        if (StartsAsJpeg(file) && !JpegAcceptable(file))
-            return {};
-        // A PNG whose chunks run past its end is cut off, and libpng would first allocate
-        // what the cut-off chunk claims.
-        if (StartsAsPng(file) && !PngChunksFit(file))
-            return {};
-        return Decode(file, area);
+        QFile file;
+        return OpenChecked(path, file) ? Decode(file, area, zoom) : QImage();
     } catch (const std::bad_alloc&) {
         return {};
+    }
+}
+
+bool PhotoLooksShowable(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    try {
+        QFile file;
+        if (!OpenChecked(path, file))
+            return false;
+        QImageReader reader(&file);
+        return ReadHeader(reader).has_value();
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

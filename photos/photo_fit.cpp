@@ -19,6 +19,13 @@ QSize FitInside(QSize picture, QSize area) {
     return QSize(static_cast<int>(std::clamp<qint64>(fittedW, 1, aw)), static_cast<int>(ah));
 }
 
+QSize ZoomedSize(QSize fitted, double zoom) {
+    if (zoom <= 1.0 || fitted.isEmpty())
+        return fitted;
+    return QSize(static_cast<int>(std::ceil(fitted.width() * zoom - 1e-9)),
+                 static_cast<int>(std::ceil(fitted.height() * zoom - 1e-9)));
+}
+
 QRect PlaceInside(QSize picture, QSize area) {
     const QSize fitted = FitInside(picture, area);
     if (fitted.isEmpty())

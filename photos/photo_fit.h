@@ -9,6 +9,13 @@ namespace pelorix {
 // shape (at least one pixel each way). Empty when either size is empty.
 QSize FitInside(QSize picture, QSize area);
 
+// How much larger than its fitted size a photo that pans and zooms is shown at its closest.
+inline constexpr double PanZoomScale = 1.1;
+
+// `fitted` made `zoom` times as large (rounded up, so the zoomed picture is never short of a
+// pixel); `fitted` itself for a zoom of 1 or less.
+QSize ZoomedSize(QSize fitted, double zoom);
+
 // That size, centred in an area whose top-left corner is (0, 0).
 QRect PlaceInside(QSize picture, QSize area);
 

@@ -5,8 +5,9 @@
 
 namespace pelorix {
 
-PhotoSource::PhotoSource(const QString& folder, QSize area, quint32 seed, QObject* parent)
-    : QObject(parent), bag_(seed), area_(area) {
+PhotoSource::PhotoSource(const QString& folder, QSize area, quint32 seed, QObject* parent,
+                         double zoom)
+    : QObject(parent), bag_(seed), area_(area), zoom_(zoom) {
     lister_ = std::thread([this, folder] { listFolder(folder); });
     decoder_ = std::thread([this] { decodeAhead(); });
 }
@@ -59,7 +60,7 @@ void PhotoSource::decodeAhead() {
         lock.unlock();
         QImage image;
         try {
-            image = DecodePhoto(path, area);
+            image = DecodePhoto(path, area, zoom_);
         } catch (...) {
             image = QImage();
         }

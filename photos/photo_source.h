@@ -21,7 +21,7 @@ namespace pelorix {
 
 struct Photo {
     QString path;
-    QImage image; // fitted inside the area, ARGB32_Premultiplied
+    QImage image; // fitted inside the area (times the source's zoom), ARGB32_Premultiplied
 };
 
 class PhotoSource : public QObject {
@@ -30,9 +30,11 @@ class PhotoSource : public QObject {
     // Decoded photos waiting to be taken.
     static constexpr std::size_t Ahead = 1;
 
-    // Starts listing `folder` and decoding its photos fitted inside `area`, in an order drawn
-    // from `seed`.
-    PhotoSource(const QString& folder, QSize area, quint32 seed, QObject* parent = nullptr);
+    // Starts listing `folder` and decoding its photos fitted inside `area` and made `zoom`
+    // times as large (PanZoomScale for photos that pan and zoom), in an order drawn from
+    // `seed`.
+    PhotoSource(const QString& folder, QSize area, quint32 seed, QObject* parent = nullptr,
+                double zoom = 1.0);
     // Stops both workers; a decoding under way is finished first.
     ~PhotoSource() override;
 
@@ -67,6 +69,7 @@ class PhotoSource : public QObject {
     ShuffleBag bag_;
     std::deque<Photo> ready_;
     QSize area_;
+    double zoom_;
     bool listed_ = false;
     bool decoding_ = false;
     bool held_ = false;

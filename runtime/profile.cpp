@@ -7,6 +7,12 @@
 #include <QStringView>
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace pelorix {
 
 namespace {
@@ -236,29 +242,94 @@ ProfileWriteBatch*& ActiveBatch() {
 }
 
 // The file's bytes; false when it exists and cannot be read (rewriting it would lose its other
-// lines).
-bool ReadWhole(const QString& fileName, QByteArray& text) {
+// lines), with the system's reason in `error`.
+bool ReadWhole(const QString& fileName, QByteArray& text, QString& error) {
     text.clear();
-    if (!QFileInfo::exists(fileName))
+    const QFileInfo info(fileName);
+    if (!info.exists())
         return true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (info.isDir()) {
+        error = QString::fromLocal8Bit(std::strerror(EISDIR));
         return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
     text = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
-bool ReplaceWhole(const QString& fileName, const QByteArray& out) {
+bool ReplaceWhole(const QString& fileName, const QByteArray& out, bool ownerOnly, QString& error) {
     const QFileInfo info(fileName);
     QSaveFile save(fileName);
-    if (!save.open(QIODevice::WriteOnly))
+    const auto failed = [&] {
+        error = save.errorString();
+        save.cancelWriting();
         return false;
+    };
+    // Unbuffered: a write the disk has no room for fails here. Buffered, it would fail only in
+    // the flush inside commit(), which Qt 6.4's QSaveFile does not count, and an empty file
+    // would replace the settings.
+    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // The system's own word where it has one ("Permission denied", "Read-only file
+        // system"), rather than Qt's sentence around the path.
+        const QByteArray probe =
+            QFile::encodeName(info.exists() ? info.filePath() : info.absolutePath());
+        if (::access(probe.constData(), W_OK) != 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            save.cancelWriting();
+            return false;
+        }
+        return failed();
+    }
     // The file holds the password hash: a new one is for its owner's eyes only.
-    const QFileDevice::Permissions perms =
-        info.exists() ? info.permissions() : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!save.setPermissions(perms) || save.write(out) != out.size())
+    const QFileDevice::Permissions ownerAccess = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFileDevice::Permissions perms = info.exists() ? info.permissions() : ownerAccess;
+    if (ownerOnly)
+        perms &= ownerAccess | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                 QFileDevice::WriteUser | QFileDevice::ExeUser;
+    if (!save.setPermissions(perms))
+        return failed();
+    if (save.write(out) != out.size() || save.error() != QFileDevice::NoError)
+        return failed();
+    if (!save.commit()) {
+        error = save.errorString();
         return false;
-    return save.commit();
+    }
+    return true;
+}
+
+// Two programs that change the same file one after the other each read the text the other
+// wrote: the folder's lock spans a read and the replacement made from it. The folder, not the
+// file, since the replacement is a new file. A holder that does not let go (a stopped process)
+// delays a save by a moment, never stops it.
+int LockFolderOf(const QString& fileName) {
+    constexpr int LockWaitMs = 2000;
+    constexpr int LockPollMs = 10;
+    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; waited += LockPollMs) {
+        if (errno != EWOULDBLOCK || waited >= LockWaitMs) {
+            ::close(fd);
+            return -1;
+        }
+        ::usleep(LockPollMs * 1000);
+    }
+    return fd;
+}
+
+void UnlockFolder(int& fd) {
+    if (fd >= 0)
+        ::close(fd); // closing lets go of the lock
+    fd = -1;
 }
 
 } // namespace
@@ -271,14 +342,30 @@ ProfileWriteBatch::ProfileWriteBatch(QString fileName) : fileName_(std::move(fil
 ProfileWriteBatch::~ProfileWriteBatch() {
     if (ActiveBatch() == this)
         ActiveBatch() = nullptr;
+    UnlockFolder(folderLock_);
+}
+
+bool ProfileWriteBatch::load() {
+    if (!loaded_) {
+        loaded_ = true;
+        folderLock_ = LockFolderOf(fileName_);
+        failed_ = !ReadWhole(fileName_, text_, error_);
+    }
+    return !failed_;
+}
+
+bool ProfileWriteBatch::has(const QString& section, const QString& key) {
+    return load() && Locate(text_, section, key).keyLine.has_value();
+}
+
+QString ProfileWriteBatch::read(const QString& section, const QString& key, const QString& def) {
+    if (!load())
+        return def;
+    return QString::fromUtf8(ProfileReadBytes(text_, section, key, def));
 }
 
 bool ProfileWriteBatch::write(const QString& section, const QString& key, const QString& value) {
-    if (!loaded_) {
-        loaded_ = true;
-        failed_ = !ReadWhole(fileName_, text_);
-    }
-    if (failed_)
+    if (!load())
         return false;
     text_ = ProfileWriteBytes(text_, section, key, value);
     written_ = true;
@@ -288,22 +375,24 @@ bool ProfileWriteBatch::write(const QString& section, const QString& key, const 
 bool ProfileWriteBatch::commit() {
     if (ActiveBatch() == this)
         ActiveBatch() = nullptr; // later writes go to the file itself
+    const auto done = [this](bool ok) {
+        UnlockFolder(folderLock_);
+        return ok;
+    };
     if (failed_)
-        return false;
+        return done(false);
     if (!written_)
-        return true;
+        return done(true);
     written_ = false;
-    return ReplaceWhole(fileName_, text_);
+    return done(ReplaceWhole(fileName_, text_, ownerOnly_, error_));
 }
 
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& fileName) {
     if (ProfileWriteBatch* batch = ActiveBatch(); batch && batch->fileName_ == fileName)
         return batch->write(section, key, value);
-    QByteArray text;
-    if (!ReadWhole(fileName, text))
-        return false;
-    return ReplaceWhole(fileName, ProfileWriteBytes(text, section, key, value));
+    ProfileWriteBatch one(fileName);
+    return one.write(section, key, value) && one.commit();
 }
 
 } // namespace pelorix

@@ -20,6 +20,8 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
 
 // While one lives, the writes to its file are made in memory and the file is replaced once, by
 // commit(): a program that writes many keys at its end flushes the disk once, not once a key.
+// From the first read or write to commit() the batch holds the folder's lock, so two programs
+// that save at once each change the text the other left, not a copy read before it was replaced.
 // A batch left without commit() drops its writes. One batch at a time.
 class ProfileWriteBatch {
   public:
@@ -28,20 +30,34 @@ class ProfileWriteBatch {
     ProfileWriteBatch(const ProfileWriteBatch&) = delete;
     ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
 
+    // The file's text as the batch will change it: whether it holds the key, and its value (def
+    // when it does not), with the rules of GetPrivateProfileString but no length limit.
+    bool has(const QString& section, const QString& key);
+    QString read(const QString& section, const QString& key, const QString& def = {});
+
+    // The replaced file is readable by its owner only, whatever the old one allowed.
+    void setOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+
     // Replaces the file with every write made; false when that failed or a write could not be
-    // made (the file could not be read).
+    // made (the file could not be read). The old file is then as it was.
     bool commit();
+    // Why the batch failed, as the system says it ("Permission denied"); empty while it has not.
+    QString errorString() const { return error_; }
 
   private:
     friend bool WritePrivateProfileString(const QString&, const QString&, const QString&,
                                           const QString&);
+    bool load();
     bool write(const QString& section, const QString& key, const QString& value);
 
     QString fileName_;
     QByteArray text_;
+    QString error_;
+    int folderLock_ = -1;
     bool loaded_ = false;
     bool failed_ = false;
     bool written_ = false;
+    bool ownerOnly_ = false;
 };
 
 // The same rules on text in memory, for tests and for the functions above.

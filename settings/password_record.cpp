@@ -134,6 +134,9 @@ bool PasswordRecord::verify(const QString& candidate) const {
 bool PasswordIsSet() {
     return !password.isEmpty();
 }
+bool PasswordIsDamaged() {
+    return password.isUnreadable();
+}
 bool VerifyPassword(const QString& candidate) {
     return password.verify(candidate);
 }

@@ -36,6 +36,8 @@ QByteArray DerivePbkdf2Sha256(const QByteArray& secret, const QByteArray& salt, 
 
 // The three operations on the global record `password`.
 bool PasswordIsSet();
+// A password is set but its stored text could not be read: nothing verifies against it.
+bool PasswordIsDamaged();
 bool VerifyPassword(const QString& candidate);
 void SetPassword(const QString& text);
 

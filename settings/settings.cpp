@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace pelorix {
 
@@ -24,14 +25,6 @@ QString Read(const char* key, const QString& missing = QString()) {
     GetPrivateProfileString(QLatin1String(SettingsSection), QLatin1String(key), missing, value,
                             ReadBufferSize, SettingsFilePath());
     return value;
-}
-
-bool KeepFromOthers(const QString& fileName) {
-    QFile file(fileName);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    const QFile::Permissions now = file.permissions();
-    return !(now & others) || file.setPermissions(now & ~others);
 }
 
 bool Write(const char* key, const QString& value) {
@@ -98,16 +91,94 @@ QString WrittenValue(const QString& key) {
         return QString::number(effectNum);
     if (key == QLatin1String("EffGrain"))
         return QString::number(effGrain);
-    return QString::number(effSpeed);
+    if (key == QLatin1String("EffSpeed"))
+        return QString::number(effSpeed);
+    if (key == QLatin1String("RandomEffect"))
+        return randomEffect;
+    if (key == QLatin1String("FitScreen"))
+        return fitScreen;
+    if (key == QLatin1String("LoginPassword"))
+        return loginPassword;
+    return panZoom;
 }
 
-// After a failed load: the file's values that this run did not take up (keys never read, a
-// damaged password record, numbers read but replaced by their defaults), each with what the
-// save would write in its place. The save leaves such a value alone unless the run changed
-// the setting, so one bad value never erases the others.
-std::map<QString, QString>& KeptInFile() {
-    static std::map<QString, QString> kept;
-    return kept;
+// The keys the save writes, in order. EffSpeed is written as well, or every later start would
+// fail to load at that key. A switch is written only once the run has given it a value, so a
+// file without it keeps it absent until the setup dialog sets it.
+struct WrittenKey {
+    const char* name;
+    KeyKind kind;
+    bool switchKey;
+};
+const WrittenKey WriteOrder[] = {
+    {"PlayLength", KeyKind::Record, false}, {"PwdEnabled", KeyKind::Text, false},
+    {"PwdMessage1", KeyKind::Text, false},  {"PwdMessage2", KeyKind::Text, false},
+    {"TmrSpeed", KeyKind::Number, false},   {"EffectNum", KeyKind::Number, false},
+    {"EffGrain", KeyKind::Number, false},   {"EffSpeed", KeyKind::Number, false},
+    {"RandomEffect", KeyKind::Text, true},  {"FitScreen", KeyKind::Text, true},
+    {"LoginPassword", KeyKind::Text, true}, {"PanZoom", KeyKind::Text, true},
+};
+
+// What each written key stood for once the load was done: the file's text for a key the run
+// took up, else the value the run holds in its place (a default, or a value left unread), and
+// the values a control showed in its place. The save writes only what the run changed from
+// that, so a key another run saved meanwhile keeps its value and one damaged key erases
+// nothing.
+struct LoadedKey {
+    QString value;
+    std::set<QString> shownInstead;
+};
+struct LoadedFile {
+    bool loaded = false; // no load yet: every key is the run's own
+    std::map<QString, LoadedKey> keys;
+};
+LoadedFile& Loaded() {
+    static LoadedFile file;
+    return file;
+}
+
+// Called once the load is done: `taken` holds the file's text of each key whose value the run
+// holds as read.
+void RememberLoadedFile(const std::map<QString, QString>& taken) {
+    LoadedFile& file = Loaded();
+    file.loaded = true;
+    file.keys.clear();
+    for (const WrittenKey& key : WriteOrder) {
+        const QString name = QLatin1String(key.name);
+        const auto read = taken.find(name);
+        file.keys[name].value = read != taken.end() ? read->second : WrittenValue(name);
+    }
+}
+
+bool ChangedByTheRun(const QString& name) {
+    const LoadedFile& file = Loaded();
+    const auto at = file.keys.find(name);
+    if (!file.loaded || at == file.keys.end())
+        return true;
+    const QString now = WrittenValue(name);
+    return now != at->second.value && !at->second.shownInstead.contains(now);
+}
+
+bool LoadsAsNumber(const QString& text) {
+    try {
+        ToInteger16(text);
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+// Whether the save writes the key: the run changed it, or the file has no usable value for it
+// (a first run makes the whole file; a damaged number takes the run's value, or it would fail
+// every start).
+bool ToBeWritten(const WrittenKey& key, ProfileWriteBatch& file) {
+    const QString name = QLatin1String(key.name);
+    const QString section = QLatin1String(SettingsSection);
+    if (key.switchKey)
+        return Loaded().loaded ? ChangedByTheRun(name) : !WrittenValue(name).isEmpty();
+    if (ChangedByTheRun(name) || !file.has(section, name))
+        return true;
+    return key.kind == KeyKind::Number && !LoadsAsNumber(file.read(section, name));
 }
 
 // The folder as the file keeps it: without the trailing "/" the start-up adds again.
@@ -126,42 +197,28 @@ void FallBackToDefaults() {
     imageDir = appPath;
 }
 
-void AfterFailedLoad(int failedAt) {
+// After a failed load: numbers read before the failure are replaced by their defaults, so the
+// run holds as read only the texts before it, PwdEnabled (read now) and a record that parsed.
+void AfterFailedLoad(int failedAt, std::map<QString, QString>& taken) {
     const auto indexOf = [](const char* name) {
         for (int at = 0; at < int(std::size(ReadOrder)); ++at)
             if (qstrcmp(ReadOrder[at].name, name) == 0)
                 return at;
         return -1;
     };
-    const auto notTakenUp = [failedAt](int at) {
-        const SettingKey& key = ReadOrder[at];
-        if (at > failedAt)
-            return true; // never read
-        if (at == failedAt)
-            return key.kind == KeyKind::Record; // a bad number is replaced by its default
-        return key.kind == KeyKind::Number;     // read, then replaced by its default
-    };
+    for (int at = 0; at < failedAt; ++at)
+        if (ReadOrder[at].kind == KeyKind::Number)
+            taken.erase(QLatin1String(ReadOrder[at].name));
     // Protection is honoured whatever failed before it, and a damaged record opens nothing.
     Guarded([&] {
-        if (indexOf("PwdEnabled") > failedAt)
+        if (indexOf("PwdEnabled") > failedAt) {
             pwdEnabled = Read("PwdEnabled");
+            taken[QStringLiteral("PwdEnabled")] = pwdEnabled;
+        }
         if (ReadOrder[failedAt].kind == KeyKind::Record)
             password = PasswordRecord::unreadable(Read(ReadOrder[failedAt].name));
     });
     Guarded(FallBackToDefaults);
-    Guarded([&] {
-        for (int at = 0; at < int(std::size(ReadOrder)); ++at) {
-            const QString name = QLatin1String(ReadOrder[at].name);
-            // PwdEnabled is read now; the folder and the switches are written only once the
-            // setup sets them.
-            if (at == indexOf("PwdEnabled") || at == indexOf("ImageDir") ||
-                at == indexOf("RandomEffect") || at == indexOf("FitScreen") ||
-                at == indexOf("LoginPassword") || at == indexOf("PanZoom"))
-                continue;
-            if (notTakenUp(at) && !Read(ReadOrder[at].name).isEmpty())
-                KeptInFile()[name] = WrittenValue(name);
-        }
-    });
 }
 
 } // namespace
@@ -236,55 +293,64 @@ bool LoginPasswordInFile() {
 }
 
 void ForgetLoadedFile() {
-    KeptInFile().clear();
+    Loaded() = LoadedFile{};
+}
+
+void SettingShownInstead(const char* key) {
+    const auto at = Loaded().keys.find(QLatin1String(key));
+    if (at != Loaded().keys.end())
+        at->second.shownInstead.insert(WrittenValue(QLatin1String(key)));
 }
 
 void LoadSettings() {
     ForgetLoadedFile();
+    std::map<QString, QString> taken;
     int at = 0;
     try {
-        for (; at < int(std::size(ReadOrder)); ++at)
-            ReadOrder[at].store(Read(ReadOrder[at].name));
+        for (; at < int(std::size(ReadOrder)); ++at) {
+            const QString value = Read(ReadOrder[at].name);
+            ReadOrder[at].store(value);
+            taken[QLatin1String(ReadOrder[at].name)] = value;
+        }
     } catch (...) {
         SetErrFromCurrentException();
-        AfterFailedLoad(at);
+        AfterFailedLoad(at, taken);
     }
+    Guarded([&] { RememberLoadedFile(taken); });
 }
 
 void SaveSettings() {
-    // A file installed readable by everyone keeps its mode on every write; before it holds a
-    // password hash, only its owner may read it.
-    bool ok = password.isEmpty() || KeepFromOthers(SettingsFilePath());
+    const QString path = SettingsFilePath();
     // The keys are written in one replacement of the file: the program ends as soon as its
     // last window has gone, not after a flush to the disk for every key.
-    ProfileWriteBatch batch(SettingsFilePath());
+    ProfileWriteBatch batch(path);
+    // A file installed readable by everyone keeps its mode on every write; once it holds a
+    // password hash, only its owner may read it.
+    batch.setOwnerOnly(!password.isEmpty());
     // Every key is tried even after a failure, and the failure is reported once.
-    // EffSpeed is written as well, or every later start would fail to load at that key.
-    for (const char* key : {"PlayLength", "PwdEnabled", "PwdMessage1", "PwdMessage2", "TmrSpeed",
-                            "EffectNum", "EffGrain", "EffSpeed"}) {
-        const QString value = WrittenValue(QLatin1String(key));
-        const auto kept = KeptInFile().find(QLatin1String(key));
-        if (kept != KeptInFile().end() && kept->second == value)
-            continue; // the file's own value, which this run neither read nor changed
-        ok = Write(key, value) && ok;
+    // A key the run did not change is written with the file's own value, as it is now: the save
+    // rewrites the file, and what another run saved meanwhile stays.
+    bool ok = true;
+    for (const WrittenKey& key : WriteOrder) {
+        const QString name = QLatin1String(key.name);
+        if (ToBeWritten(key, batch))
+            ok = Write(key.name, WrittenValue(name)) && ok;
+        else if (!key.switchKey)
+            ok = Write(key.name, batch.read(QLatin1String(SettingsSection), name)) && ok;
     }
-    // A file without the key keeps it absent until the setup dialog sets it (the stage then
-    // fits the screen).
-    if (!randomEffect.isEmpty())
-        ok = Write("RandomEffect", randomEffect) && ok;
-    if (!fitScreen.isEmpty())
-        ok = Write("FitScreen", fitScreen) && ok;
-    if (!loginPassword.isEmpty())
-        ok = Write("LoginPassword", loginPassword) && ok;
-    if (!panZoom.isEmpty())
-        ok = Write("PanZoom", panZoom) && ok;
     // Only a folder chosen in the setup dialog: a file that names its own folder (or none,
     // for the program's folder) keeps that text.
     if (imageDirChanged)
         ok = Write("ImageDir", StoredFolder(imageDir)) && ok;
     ok = batch.commit() && ok;
     if (!ok)
-        Raise(ErrPathFileAccess);
+        throw RuntimeError(ErrPathFileAccess, SaveFailureText(path, batch.errorString()));
+}
+
+QString SaveFailureText(const QString& path, const QString& reason) {
+    return ErrorDescription(ErrPathFileAccess) +
+           QStringLiteral(".  The settings could not be saved to %1: %2.")
+               .arg(path, reason.isEmpty() ? QStringLiteral("unknown reason") : reason);
 }
 
 } // namespace pelorix

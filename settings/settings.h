@@ -19,7 +19,18 @@ extern QString settingsFolder;
 QString SettingsFilePath();
 
 void LoadSettings();
+// Writes the keys this run changed since the load, and those the file has no usable value for;
+// every other key keeps what the file holds now, which another run may have saved meanwhile.
+// A file that cannot be written raises 75, its description naming the file and the reason;
+// the file is then as it was.
 void SaveSettings();
+
+// A control shows, and has stored in the setting under `key`, a value in place of the loaded
+// one (a fallback for a value out of its range): the save does not take that for a change.
+void SettingShownInstead(const char* key);
+
+// The description of error 75 when the settings file at `path` could not be written.
+QString SaveFailureText(const QString& path, const QString& reason);
 
 // The password record a PlayLength value holds: empty, hashed, or the legacy digit form (each
 // character's code in three digits; a short last group is converted and dropped), which is

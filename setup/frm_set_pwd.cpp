@@ -56,6 +56,12 @@ QString MismatchMessage() {
            QStringLiteral("Try again.");
 }
 
+QString DamagedMessage() {
+    return QStringLiteral("The stored password cannot be read: the settings file holds a "
+                          "damaged value.") +
+           Separator + QStringLiteral("Type a new password twice; the old one is not needed.");
+}
+
 QString WithoutTrailingBlanks(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
@@ -131,7 +137,22 @@ void FrmSetPwd::showEvent(QShowEvent* event) {
 }
 
 void FrmSetPwd::Form_Activate() {
-    if (!PasswordIsSet()) {
+    // No typed text matches a damaged record, so the old one cannot be asked for; the user at
+    // the setup dialog is in their own session, and the new password replaces it.
+    if (PasswordIsDamaged()) {
+        DisableOldField();
+        cmdOk_->setEnabled(false);
+        txtPwdNew_->setFocus(Qt::OtherFocusReason);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Guarded([this] {
+                    if (isVisible())
+                        MsgBox(DamagedMessage(), MbExclamation);
+                });
+            },
+            Qt::QueuedConnection);
+    } else if (!PasswordIsSet()) {
         DisableOldField();
         cmdOk_->setEnabled(false);
         txtPwdNew_->setFocus(Qt::OtherFocusReason);
@@ -187,7 +208,7 @@ void FrmSetPwd::txtPwdOld_LostFocus() {
 
 void FrmSetPwd::cmdOk_Click() {
     ++okClicks_;
-    if (PasswordIsSet() && !VerifyPassword(txtPwdOld_->text())) {
+    if (PasswordIsSet() && !PasswordIsDamaged() && !VerifyPassword(txtPwdOld_->text())) {
         RefuseOldPassword();
         return;
     }

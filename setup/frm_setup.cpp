@@ -2,10 +2,12 @@
 
 #include "forms/messagebox.h"
 #include "lockclient/guard_start.h"
+#include "photos/picture_counter.h"
 #include "runshow/run_show.h"
 #include "runtime/events.h"
 #include "runtime/runtime_error.h"
 #include "settings/globals.h"
+#include "settings/settings.h"
 #include "settings/shared_routines.h"
 #include "setup/frm_about.h"
 #include "setup/frm_pwd_msg.h"
@@ -13,6 +15,7 @@
 #include "setup/help_line.h"
 #include "setup/picture_folder.h"
 #include "show/effect_catalogue.h"
+#include "show/picture_script.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -68,27 +71,30 @@ const ControlSpec Design[] = {
     {"cmdPwd", K::Button, "&Set Password", 3900, 1905, 1290, 315, 5,
      "Change password \\ password messages."},
     {"Command3", K::Button, "&Messages", 3900, 2250, 1290, 315, 6, nullptr},
-    // The show's own pictures, the random effect and the stage's size, a row below the effect
-    // panels.
-    {"Label10", K::Panel, "", 135, 2745, 1800, 600, -1, nullptr},
+    // The show's own pictures, the random effect, the stage's size and the photos' pan, a row
+    // below the effect panels; how many pictures the folder holds under its box.
+    {"Label10", K::Panel, "", 135, 2745, 1800, 960, -1, nullptr},
     {"chkRandom", K::Check, "&Random Effect", 210, 2805, 1650, 225, 7,
      "A different transition effect for every picture."},
     {"chkFit", K::Check, "&Fit To Screen", 210, 3060, 1650, 225, 8,
      "Fit the pictures to the screen, or show them at 640 x 480."},
-    {"Label11", K::Panel, "Pictures", 2055, 2745, 3210, 600, -1, nullptr},
+    {"chkPan", K::Check, "Pan And &Zoom", 210, 3315, 1650, 225, 9,
+     "Let a photo at rest pan and zoom slowly."},
+    {"Label11", K::Panel, "Pictures", 2055, 2745, 3210, 960, -1, nullptr},
     {"Label12", K::ValueBox, "", 2115, 2985, 1935, 240, -1, nullptr},
-    {"cmdPictures", K::Button, "P&ictures...", 4125, 2955, 1080, 300, 9,
+    {"cmdPictures", K::Button, "P&ictures...", 4125, 2955, 1080, 300, 10,
      "Choose the folder of the pictures to show."},
-    {"Shape1", K::Shape, "", -120, 3480, 5910, 45, -1, nullptr},
-    {"Command2", K::Button, "Pre&view", 360, 3660, 1125, 375, 10,
+    {"Label13", K::Label, "", 2115, 3270, 3090, 405, -1, nullptr},
+    {"Shape1", K::Shape, "", -120, 3840, 5910, 45, -1, nullptr},
+    {"Command2", K::Button, "Pre&view", 360, 4020, 1125, 375, 11,
      "Test Screensaver with current options"},
-    {"Command1", K::Button, "&About", 2070, 3660, 1125, 375, 11, nullptr},
-    {"cmdExit", K::Button, "E&xit", 3825, 3660, 1125, 375, 12, nullptr},
-    {"Shape2", K::Shape, "", -180, 4170, 5940, 45, -1, nullptr},
-    {"Label4", K::HelpLine, "", 120, 4320, 5145, 450, -1, nullptr},
+    {"Command1", K::Button, "&About", 2070, 4020, 1125, 375, 12, nullptr},
+    {"cmdExit", K::Button, "E&xit", 3825, 4020, 1125, 375, 13, nullptr},
+    {"Shape2", K::Shape, "", -180, 4530, 5940, 45, -1, nullptr},
+    {"Label4", K::HelpLine, "", 120, 4680, 5145, 450, -1, nullptr},
 };
 constexpr int DesignWidth = 5415;
-constexpr int DesignHeight = 4860;
+constexpr int DesignHeight = 5220;
 
 // Shown from the first activation on; the banner and the separators from the start.
 const char* const ShownAtLoad[] = {"Image1", "Shape1", "Shape2"};
@@ -124,22 +130,31 @@ struct LabelOwner {
     const char* owner;
 };
 const LabelOwner LabelOwners[] = {
-    {"Label1", "HScroll1"},     {"Label2", "HScroll1"},   {"Label3", "HScroll3"},
-    {"Label5", "HScroll3"},     {"Label9", "HScroll2"},   {"Label7", "HScroll2"},
-    {"Label8", "Combo1"},       {"Label10", "chkRandom"}, {"Label11", "cmdPictures"},
-    {"Label12", "cmdPictures"},
+    {"Label1", "HScroll1"},     {"Label2", "HScroll1"},     {"Label3", "HScroll3"},
+    {"Label5", "HScroll3"},     {"Label9", "HScroll2"},     {"Label7", "HScroll2"},
+    {"Label8", "Combo1"},       {"Label10", "chkRandom"},   {"Label11", "cmdPictures"},
+    {"Label12", "cmdPictures"}, {"Label13", "cmdPictures"},
 };
 
-const char* const FocusHelp[] = {"chkLogin",    "HScroll1", "HScroll3", "HScroll2",  "Combo1",
-                                 "chkPwd",      "cmdPwd",   "Command3", "chkRandom", "chkFit",
-                                 "cmdPictures", "Command2", "Command1", "cmdExit"};
-const char* const MoveHelp[] = {"chkLogin", "chkPwd",      "cmdPwd",   "Command3", "chkRandom",
-                                "chkFit",   "cmdPictures", "Command2", "Command1", "cmdExit"};
+const char* const FocusHelp[] = {"HScroll1", "HScroll3",    "HScroll2", "Combo1",    "chkPwd",
+                                 "chkLogin", "cmdPwd",      "Command3", "chkRandom", "chkFit",
+                                 "chkPan",   "cmdPictures", "Command2", "Command1",  "cmdExit"};
+const char* const MoveHelp[] = {"chkPwd",    "chkLogin", "cmdPwd", "Command3",
+                                "chkRandom", "chkFit",   "chkPan", "cmdPictures",
+                                "Command2",  "Command1", "cmdExit"};
 // Greyed out while effect 0 ("No Effect") is chosen.
 const char* const GreyedForNoEffect[] = {"HScroll2", "HScroll3", "Label9",
                                          "Label3",   "Label7",   "Label5"};
 
 constexpr auto BannerFile = "banner.jpg";
+
+// A bar set to the value it shows in place of a stored one out of its range: its change event
+// stores that value, which is not the user's change, so the file keeps the stored one.
+void SetFallbackBar(QScrollBar& bar, int value, bool shownInstead, const char* key) {
+    SetBarValue(bar, value);
+    if (shownInstead)
+        SettingShownInstead(key);
+}
 
 } // namespace
 
@@ -163,7 +178,9 @@ FrmSetup::FrmSetup(QWidget* parent)
     chkLogin_ = control<QCheckBox>("chkLogin");
     chkRandom_ = control<QCheckBox>("chkRandom");
     chkFit_ = control<QCheckBox>("chkFit");
+    chkPan_ = control<QCheckBox>("chkPan");
     label12_ = control<QLabel>("Label12");
+    label13_ = control<QLabel>("Label13");
     label1_ = control<QLabel>("Label1");
     label3_ = control<QLabel>("Label3");
     label9_ = control<QLabel>("Label9");
@@ -207,6 +224,9 @@ void FrmSetup::SetUpControls() {
     for (QLabel* valueBox : {label1_, label3_, label9_})
         valueBox->setFont(FittingFont(valueBox->font(), {QStringLiteral("100")},
                                       valueBox->contentsRect().width() - valueBox->indent()));
+    // "No pictures found: ..." takes two lines of the panel.
+    label13_->setWordWrap(true);
+    label13_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The banner sits beside the program; without it the frame stays empty.
     const QPixmap banner = DialogPicture(appPath + QLatin1String(BannerFile), devicePixelRatioF());
     if (!banner.isNull())
@@ -257,6 +277,8 @@ void FrmSetup::ConnectEvents() {
             [this](bool on) { Guarded([&] { chkRandom_Click(on); }); });
     connect(chkFit_, &QCheckBox::toggled, this,
             [this](bool on) { Guarded([&] { chkFit_Click(on); }); });
+    connect(chkPan_, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([&] { chkPan_Click(on); }); });
     auto onClick = [this](const char* name, void (FrmSetup::*handler)()) {
         connect(control<QPushButton>(name), &QPushButton::clicked, this,
                 [this, handler] { Guarded([&] { (this->*handler)(); }); });
@@ -274,6 +296,9 @@ void FrmSetup::Form_Load() {
     const int shownTime = tmrSpeed > 0 && tmrSpeed < 21 ? tmrSpeed : 5;
     const int shownSpeed = effSpeed > 0 ? effSpeed : 2;
     const int shownGrain = effGrain > 0 ? effGrain : 10;
+    const bool timeShownInstead = shownTime != tmrSpeed;
+    const bool speedShownInstead = shownSpeed != effSpeed;
+    const bool grainShownInstead = shownGrain != effGrain;
     ReportingTrap({
         [this] { CenterForm(*this); },
         [this] { DrawDialogBorder(*this); },
@@ -285,13 +310,26 @@ void FrmSetup::Form_Load() {
         [&] { chkLogin_->setChecked(LoginPasswordOn()); },
         [&] { SetPasswordButtons(protect); },
         [&] { chkRandom_->setChecked(randomEffect == QLatin1String("True")); },
-        [&] { chkFit_->setChecked(FitScreenOn()); },
+        [&] {
+            // A file without the key fits the stage: the ticked box shows that, no change.
+            const QString storedFit = fitScreen;
+            chkFit_->setChecked(FitScreenOn());
+            if (fitScreen != storedFit)
+                SettingShownInstead("FitScreen");
+        },
+        [&] {
+            // Likewise photos pan and zoom unless the file says False.
+            const QString storedPan = panZoom;
+            chkPan_->setChecked(PanZoomOn());
+            if (panZoom != storedPan)
+                SettingShownInstead("PanZoom");
+        },
         [&] { ShowPictureFolder(); },
-        [&] { SetBarValue(*hScroll1_, shownTime); },
+        [&] { SetFallbackBar(*hScroll1_, shownTime, timeShownInstead, "TmrSpeed"); },
         [&] { label1_->setText(QString::number(shownTime)); },
-        [&] { SetBarValue(*hScroll3_, shownSpeed); },
+        [&] { SetFallbackBar(*hScroll3_, shownSpeed, speedShownInstead, "EffSpeed"); },
         [&] { label3_->setText(QString::number(shownSpeed)); },
-        [&] { SetBarValue(*hScroll2_, shownGrain); },
+        [&] { SetFallbackBar(*hScroll2_, shownGrain, grainShownInstead, "EffGrain"); },
         [&] { label9_->setText(QString::number(shownGrain)); },
         [this] { FillCombo(); },
     });
@@ -386,6 +424,10 @@ void FrmSetup::chkFit_Click(bool ticked) {
     fitScreen = ticked ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+void FrmSetup::chkPan_Click(bool ticked) {
+    panZoom = ticked ? QStringLiteral("True") : QStringLiteral("False");
+}
+
 void FrmSetup::cmdPictures_Click() {
     const QString start = QDir(imageDir).exists() ? imageDir : QDir::homePath();
     const QString chosen = ChooseFolder(this, start);
@@ -400,6 +442,22 @@ void FrmSetup::ShowPictureFolder() {
     const int room = label12_->contentsRect().width() - 2 * label12_->indent() - 2;
     label12_->setText(metrics.elidedText(text, Qt::ElideMiddle, room));
     label12_->setToolTip(text);
+    CountPictures();
+}
+
+void FrmSetup::CountPictures() {
+    // A folder with the seventeen pictures of the script (the shipped one) plays the script,
+    // whatever else it holds: there is nothing to count.
+    counter_.reset();
+    if (HoldsScriptPictures(imageDir)) {
+        label13_->clear();
+        return;
+    }
+    label13_->setText(PictureCountText(0, false));
+    counter_ = std::make_unique<PictureCounter>(imageDir);
+    connect(counter_.get(), &PictureCounter::counted, this, [this](int pictures, bool finished) {
+        Guarded([&] { label13_->setText(PictureCountText(pictures, finished)); });
+    });
 }
 
 void FrmSetup::cmdPwd_Click() {
@@ -526,7 +584,7 @@ bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
     if (Form::eventFilter(watched, event))
         return true;
     if ((watched == chkPwd_ || watched == chkLogin_ || watched == chkRandom_ ||
-         watched == chkFit_) &&
+         watched == chkFit_ || watched == chkPan_) &&
         event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,11 +1,14 @@
 #pragma once
-// The setup dialog: display time, effect, grain, speed and password protection. It works on the
+// The setup dialog: display time, effect, grain, speed, password protection, and the show's
+// pictures: their folder (and how many it holds), random effect, size and pan. It works on the
 // global settings alone and writes every change into them at once; start-up saves them when
 // the dialog has closed.
 #include "dialogkit/dialog_kit.h"
 #include "forms/form.h"
 
 #include <QHash>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +19,7 @@ class QScrollBar;
 namespace pelorix {
 
 class HelpLine;
+class PictureCounter;
 
 class FrmSetup : public Form {
     Q_OBJECT
@@ -51,6 +55,9 @@ class FrmSetup : public Form {
     void cmdPictures_Click();
     void ShowPictureFolder();
     void chkFit_Click(bool ticked);
+    void chkPan_Click(bool ticked);
+    // How many pictures of imageDir the show would play, counted in the background.
+    void CountPictures();
     void cmdPwd_Click();
     void Command3_Click();
     void Command1_Click();
@@ -69,6 +76,9 @@ class FrmSetup : public Form {
     QCheckBox* chkRandom_ = nullptr;
     QLabel* label12_ = nullptr;
     QCheckBox* chkFit_ = nullptr;
+    QCheckBox* chkPan_ = nullptr;
+    QLabel* label13_ = nullptr;
+    std::unique_ptr<PictureCounter> counter_;
     QLabel* label1_ = nullptr;
     QLabel* label3_ = nullptr;
     QLabel* label9_ = nullptr;

@@ -83,4 +83,20 @@ kill -TERM "$PELORIX_PID"
 show_wait_exit "$PELORIX_PID" 15
 e2e_assert "SIGTERM at the load-failure box: status 0" test "$STATUS" = 0
 e2e_assert "SIGTERM at the load-failure box: settings file made" grep -qx 'TmrSpeed=300' "$APP/PELORIX.ini"
+# 6. A folder in the way of the settings file: the load fails, and so does the save at the end,
+#    each with its box. SIGTERM at the first box ends the program all the same: the second box
+#    is not waited for, its line goes to standard error.
+rm -f "$APP/PELORIX.ini"
+mkdir "$APP/PELORIX.ini"
+: >"$WORK/pelorix.log"
+e2e_start /C
+e2e_wait_window "Pelorix" 10 >/dev/null || e2e_fail "no load-failure box"
+kill -TERM "$PELORIX_PID"
+show_wait_exit "$PELORIX_PID" 15
+e2e_assert "SIGTERM with a folder in the way: status 0" test "$STATUS" = 0
+e2e_assert "SIGTERM with a folder in the way: the failed save is said" \
+    grep -qF "pelorix: Error ( 75).  Path/File access error.  The settings could not be saved to $APP/PELORIX.ini: Is a directory." "$WORK/pelorix.log"
+e2e_assert "SIGTERM with a folder in the way: no setup dialog opened" \
+    test -z "$(xdotool search --onlyvisible --name '^Pelorix Screensaver$' 2>/dev/null)"
+rmdir "$APP/PELORIX.ini"
 echo "integration_signals: all passed"

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <future>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +40,109 @@ class TestSingleInstance : public QObject {
         QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    }
+
+    // The instance is the display's: the screens of one X server are one display, Wayland's
+    // socket wins where both are set (the lock is the compositor's), and names stay plain
+    // file names.
+    void nameForDisplay_data() {
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("x11");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("X display") << ""
+                                   << ":0"
+                                   << "pelorix-x11-0";
+        QTest::newRow("screen of it") << ""
+                                      << ":0.1"
+                                      << "pelorix-x11-0";
+        QTest::newRow("unix socket spelt out") << ""
+                                               << "unix:0"
+                                               << "pelorix-x11-0";
+        QTest::newRow("another display") << ""
+                                         << ":1"
+                                         << "pelorix-x11-1";
+        QTest::newRow("remote host") << ""
+                                     << "host.example:10.0"
+                                     << "pelorix-x11-host.example-10";
+        QTest::newRow("Wayland") << "wayland-0"
+                                 << ":0"
+                                 << "pelorix-wayland-wayland-0";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "pelorix";
+    }
+    void nameForDisplay() {
+        QFETCH(QString, wayland);
+        QFETCH(QString, x11);
+        QFETCH(QString, name);
+        QCOMPARE(SingleInstance::NameForDisplay(wayland, x11), name);
+    }
+    void oddDisplayNamesStayFileNames() {
+        const QString a =
+            SingleInstance::NameForDisplay(QStringLiteral("/run/user/1000/w/../x"), {});
+        const QString b =
+            SingleInstance::NameForDisplay(QStringLiteral("/run/user/1000/w/.._x"), {});
+        for (const QString& n : {a, b}) {
+            QVERIFY2(!n.contains(u'/'), qPrintable(n));
+            QVERIFY2(n.size() < 60, qPrintable(n));
+        }
+        QVERIFY(a != b); // made alike by the cleaning, told apart by the hash
+    }
+
+    // One process at a time holds a display's screen lock; it is free again once that one ends.
+    void screenLockIsHeldOnce() {
+        const QString name = uniqueName();
+        auto first = std::make_unique<SingleInstance>(name);
+        QVERIFY(first->takeScreenLock());
+        QVERIFY(first->takeScreenLock()); // its own
+        // flock is per open file: a second object in this process stands for a second start.
+        SingleInstance second(name);
+        QVERIFY(!second.takeScreenLock());
+        // The instance lock is another: a lock may start over a running setup.
+        QVERIFY(second.becomeFirst());
+        first.reset();
+        SingleInstance third(name);
+        QVERIFY(third.takeScreenLock());
+    }
+
+    // A lock that starts over the running instance asks it for the input; the instance acts
+    // once it has answered. One without a handler says no.
+    void runningInstanceYields_data() {
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("a show to end") << true;
+        QTest::newRow("no handler") << false;
+    }
+    void runningInstanceYields() {
+        QFETCH(bool, handled);
+        const QString name = uniqueName();
+        SingleInstance first(name);
+        int yields = 0;
+        if (handled)
+            first.setYieldHandler([&yields] { ++yields; });
+        QVERIFY(first.becomeFirst());
+        // The asking start is another process; its blocking waits run beside this event loop.
+        std::future<bool> asked = std::async(std::launch::async, [name] {
+            SingleInstance lock(name);
+            return lock.askRunningToYield();
+        });
+        QTRY_VERIFY(asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(asked.get(), handled);
+        QTRY_COMPARE(yields, handled ? 1 : 0);
+    }
+
+    // A start asking the first one to raise a window that is slow to come is told to end: it
+    // stops waiting at once.
+    void waitForTheAnswerCanBeStopped() {
+        const QString name = uniqueName();
+        SingleInstance first(name);
+        first.setWindowGraceMs(20000);
+        QVERIFY(first.becomeFirst());
+        SingleInstance second(name);
+        QTimer::singleShot(100, &second, [&second] { second.stopWaiting(); });
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!second.activateRunning(QStringLiteral("Pelorix Screensaver")));
+        QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
     }
 
     void onlyOneIsFirst() {

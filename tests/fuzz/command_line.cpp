@@ -1,12 +1,14 @@
 // The command-line parser on any arguments a desktop, a daemon or a user can give. The input
 // is NUL-separated: first the XSCREENSAVER_WINDOW value, then the arguments after the program
 // name. The request must hold together: setup exactly for "/C", overrides only in their
-// ranges, a window only for the embedded show, the daemon's window never ignored, an error
-// with its text; and a window id is taken exactly in the forms the daemon writes.
+// ranges, switches only True or False, a folder only as one whole argument, a window only for
+// the embedded show, the daemon's window never ignored, an error with its text; and a window
+// id is taken exactly in the forms the daemon writes.
 #include "fuzz_check.h"
 
 #include "integration/command_line.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace pelorix;
@@ -73,6 +75,22 @@ void CheckRequest(const QStringList& arguments, const QString& daemonWindow) {
             continue;
         FUZZ_CHECK(*value >= option.low && *value <= option.high);
         FUZZ_CHECK(arguments.join(u' ').contains(QLatin1String(option.name)));
+    }
+    for (const SwitchOption& option : SwitchOptions) {
+        const std::optional<QString>& value = request.overrides.*option.field;
+        if (!value)
+            continue;
+        FUZZ_CHECK(*value == QLatin1String("True") || *value == QLatin1String("False"));
+        FUZZ_CHECK(arguments.join(u' ').contains(QLatin1String(option.name)));
+    }
+    // The folder is one argument, taken whole: an argument of its own or the rest of one after
+    // "=".
+    if (const std::optional<QString>& folder = request.overrides.imageDir) {
+        FUZZ_CHECK(!folder->trimmed().isEmpty());
+        const bool whole = std::any_of(arguments.cbegin(), arguments.cend(), [&](const QString& a) {
+            return a == *folder || a.endsWith(QLatin1Char('=') + *folder);
+        });
+        FUZZ_CHECK(whole);
     }
 
     if (request.mode == StartMode::Embedded) {

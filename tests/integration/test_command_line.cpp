@@ -25,6 +25,16 @@ RunOverrides Overrides(std::optional<qint16> delay, std::optional<qint16> effect
     return o;
 }
 
+// The overrides of the switches and the folder alone.
+RunOverrides Photos(std::optional<QString> random, std::optional<QString> pan,
+                    std::optional<QString> folder = std::nullopt) {
+    RunOverrides o;
+    o.randomEffect = random;
+    o.panZoom = pan;
+    o.imageDir = folder;
+    return o;
+}
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -121,6 +131,24 @@ void TestCommandLine::modes_data() {
                   << 0u << true << Overrides({}, {}, {}, {}, QStringLiteral("True"));
     row("fit off, any case") << QStringList{"--fit-screen=false"} << "" << StartMode::Show << 0u
                              << false << Overrides({}, {}, {}, {}, QStringLiteral("False"));
+    const QString on = QStringLiteral("True"), off = QStringLiteral("False");
+    row("random effect on") << QStringList{"--root", "--random-effect", "TRUE"} << ""
+                            << StartMode::Embedded << 0u << true << Photos(on, {});
+    row("pan and zoom off") << QStringList{"--pan-zoom=false"} << "" << StartMode::Show << 0u
+                            << false << Photos({}, off);
+    row("both switches") << QStringList{"--pan-zoom", "True", "--random-effect", "False"} << ""
+                         << StartMode::Show << 0u << false << Photos(off, on);
+    // A folder is one argument, as the shell gave it: blanks, quotes and shell characters
+    // are part of its name.
+    row("folder") << QStringList{"--root", "--folder", "/home/me/Pictures"} << ""
+                  << StartMode::Embedded << 0u << true
+                  << Photos({}, {}, QStringLiteral("/home/me/Pictures"));
+    row("folder with blanks") << QStringList{"--folder=/home/me/My Photos/"} << ""
+                              << StartMode::Show << 0u << false
+                              << Photos({}, {}, QStringLiteral("/home/me/My Photos/"));
+    row("folder with shell characters")
+        << QStringList{"--folder", "/tmp/$(x);`y` \"z\""} << "" << StartMode::Show << 0u << false
+        << Photos({}, {}, QStringLiteral("/tmp/$(x);`y` \"z\""));
 }
 
 void TestCommandLine::modes() {
@@ -191,6 +219,16 @@ void TestCommandLine::errors_data() {
                           << "--fit-screen needs True or False, not 'yes'";
     row("fit screen missing") << QStringList{"--fit-screen"} << ""
                               << "--fit-screen";
+    row("random effect 1") << QStringList{"--random-effect", "1"} << ""
+                           << "--random-effect needs True or False, not '1'";
+    row("pan and zoom empty") << QStringList{"--pan-zoom="} << ""
+                              << "--pan-zoom needs True or False, not ''";
+    row("folder missing") << QStringList{"--root", "--folder"} << ""
+                          << "--folder";
+    row("folder empty") << QStringList{"--folder", ""} << ""
+                        << "--folder needs a folder";
+    row("folder blank") << QStringList{"--folder= "} << ""
+                        << "--folder needs a folder";
     row("lock child without a number") << QStringList{"--lock-child=x", "/S"} << ""
                                        << "--lock-child= needs a descriptor number";
     row("lock child negative") << QStringList{"--lock-child=-1"} << ""

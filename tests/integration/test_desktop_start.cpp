@@ -2,6 +2,9 @@
 #include "integration/desktop_start.h"
 #include "settings/globals.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace pelorix;
@@ -13,6 +16,9 @@ class TestDesktopStart : public QObject {
     void overridesReplaceAndComeBack_data();
     void overridesReplaceAndComeBack();
     void fitScreenReplacedAndComesBack();
+    void photoSwitchesReplacedAndComeBack();
+    void folderReplacedAndComesBack_data();
+    void folderReplacedAndComesBack();
 };
 
 void TestDesktopStart::init() {
@@ -59,6 +65,58 @@ void TestDesktopStart::fitScreenReplacedAndComesBack() {
     QCOMPARE((QList<int>{tmrSpeed, effectNum, effGrain, effSpeed}), (QList<int>{5, 22, 10, 7}));
     ApplyOverrides(saved);
     QCOMPARE(fitScreen, QStringLiteral("fALSE")); // the file's own text goes back
+}
+
+void TestDesktopStart::photoSwitchesReplacedAndComeBack() {
+    randomEffect = QStringLiteral("True");
+    panZoom.clear(); // a file without the key
+    const StartRequest request = ParseCommandLine(
+        {QStringLiteral("pelorix"), QStringLiteral("--random-effect"), QStringLiteral("false"),
+         QStringLiteral("--pan-zoom"), QStringLiteral("true")},
+        QString());
+    QCOMPARE(request.error, QString());
+    const RunOverrides saved = ApplyOverrides(request.overrides);
+    QCOMPARE(randomEffect, QStringLiteral("False"));
+    QCOMPARE(panZoom, QStringLiteral("True"));
+    QCOMPARE(fitScreen, QStringLiteral("fALSE"));
+    ApplyOverrides(saved);
+    QCOMPARE(randomEffect, QStringLiteral("True"));
+    QCOMPARE(panZoom, QString()); // still without a value, so it is not written
+}
+
+// The folder plays for the run and the settings file's folder comes back; a picture named
+// instead of its folder (the daemon's widget chooses files) plays its folder.
+void TestDesktopStart::folderReplacedAndComesBack_data() {
+    QTest::addColumn<QString>("given");    // relative to a scratch folder
+    QTest::addColumn<QString>("expected"); // likewise
+    QTest::newRow("folder") << "My Photos"
+                            << "My Photos/";
+    QTest::newRow("folder with its slash") << "My Photos/"
+                                           << "My Photos/";
+    QTest::newRow("a picture in it") << "My Photos/a b.jpg"
+                                     << "My Photos/";
+    QTest::newRow("missing folder") << "gone"
+                                    << "gone/";
+}
+
+void TestDesktopStart::folderReplacedAndComesBack() {
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString root = scratch.path() + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(root + QStringLiteral("My Photos")));
+    QFile picture(root + QStringLiteral("My Photos/a b.jpg"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    imageDir = QStringLiteral("/srv/pictures/");
+    const StartRequest request = ParseCommandLine(
+        {QStringLiteral("pelorix"), QStringLiteral("--folder"), root + given}, QString());
+    QCOMPARE(request.error, QString());
+    const RunOverrides saved = ApplyOverrides(request.overrides);
+    QCOMPARE(imageDir, root + expected);
+    ApplyOverrides(saved);
+    QCOMPARE(imageDir, QStringLiteral("/srv/pictures/"));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopStart)

@@ -4,6 +4,7 @@
 #include "integration/hack_settings.h"
 #include "show/effect_catalogue.h"
 
+#include <QMap>
 #include <QSettings>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -24,11 +25,16 @@ struct Number {
     int low = 0, high = 0, defaultValue = 0;
 };
 
+struct FileWidget {
+    QString id, label, arg;
+};
+
 struct HackFile {
-    QString name, command;
+    QString name, command, description;
     QList<Number> numbers;
-    QList<QPair<QString, QString>> options;    // the effects: label, arg-set ("" for none)
-    QList<QPair<QString, QString>> fitOptions; // the stage's size, likewise
+    // Each select's options by the select's id: label, arg-set ("" for none).
+    QMap<QString, QList<QPair<QString, QString>>> selects;
+    QList<FileWidget> files;
 };
 
 HackFile Read(const QByteArray& xml) {
@@ -51,8 +57,13 @@ HackFile Read(const QByteArray& xml) {
         else if (name == QLatin1String("select"))
             select = a.value("id").toString();
         else if (name == QLatin1String("option"))
-            (select == QLatin1String("fit-screen") ? file.fitOptions : file.options)
-                .append({a.value("_label").toString(), a.value("arg-set").toString()});
+            file.selects[select].append(
+                {a.value("_label").toString(), a.value("arg-set").toString()});
+        else if (name == QLatin1String("file"))
+            file.files.append({a.value("id").toString(), a.value("_label").toString(),
+                               a.value("arg").toString()});
+        else if (name == QLatin1String("_description"))
+            file.description = reader.readElementText();
     }
     if (reader.hasError())
         qWarning() << reader.errorString();
@@ -68,7 +79,11 @@ class TestHackSettings : public QObject {
     void numbersMatchTheCommandLine();
     void defaultsAreTheShippedSettings();
     void effectsByName();
-    void fitScreenChoices();
+    void switchChoices_data();
+    void switchChoices();
+    void folderAsOneArgument_data();
+    void folderAsOneArgument();
+    void describesBothKindsOfShow();
 };
 
 void TestHackSettings::wellFormed() {
@@ -127,30 +142,82 @@ void TestHackSettings::defaultsAreTheShippedSettings() {
 
 void TestHackSettings::effectsByName() {
     const HackFile file = Read(HackSettingsXml());
-    QCOMPARE(file.options.size(), EffectCount + 1);
+    const auto options = file.selects.value(QStringLiteral("effect"));
+    QCOMPARE(options.size(), EffectCount + 1);
     // The first entry leaves the setup's choice alone.
-    QCOMPARE(file.options[0].second, QString());
+    QCOMPARE(options[0].second, QString());
     QCOMPARE(Parse(file.command, QString()).overrides.effectNum, std::nullopt);
     for (int effect = 0; effect < EffectCount; ++effect) {
-        const auto& [label, argSet] = file.options[effect + 1];
+        const auto& [label, argSet] = options[effect + 1];
         QCOMPARE(label, EffectName(effect));
         QCOMPARE(Parse(file.command, argSet).overrides.effectNum,
                  std::optional<qint16>(static_cast<qint16>(effect)));
     }
 }
 
-// The setup's choice (no option), or either size for the daemon's show.
-void TestHackSettings::fitScreenChoices() {
+// Each switch: the setup's choice (no option), or on or off for the daemon's show, in the
+// override of that switch alone.
+void TestHackSettings::switchChoices_data() {
+    QTest::addColumn<QString>("select");
+    for (const SwitchOption& option : SwitchOptions)
+        QTest::newRow(option.name) << QString::fromLatin1(option.name);
+}
+
+void TestHackSettings::switchChoices() {
+    QFETCH(QString, select);
     const HackFile file = Read(HackSettingsXml());
-    QCOMPARE(file.fitOptions.size(), 3);
-    QList<std::optional<QString>> parsed;
-    for (const auto& [label, argSet] : file.fitOptions) {
-        const StartRequest request = Parse(file.command, argSet);
+    const auto options = file.selects.value(select);
+    QCOMPARE(options.size(), 3);
+    const SwitchOption* option = nullptr;
+    for (const SwitchOption& o : SwitchOptions)
+        if (select == QLatin1String(o.name))
+            option = &o;
+    QVERIFY(option);
+    const QList<std::optional<QString>> expected{std::nullopt, QStringLiteral("True"),
+                                                 QStringLiteral("False")};
+    for (int i = 0; i < options.size(); ++i) {
+        const StartRequest request = Parse(file.command, options[i].second);
         QCOMPARE(request.mode, StartMode::Embedded);
-        parsed << request.overrides.fitScreen;
+        QCOMPARE(request.overrides.*option->field, expected[i]);
+        RunOverrides others = request.overrides;
+        others.*option->field = std::nullopt;
+        QVERIFY2(others.isEmpty(), qPrintable(options[i].second));
     }
-    QCOMPARE(parsed, (QList<std::optional<QString>>{std::nullopt, QStringLiteral("True"),
-                                                    QStringLiteral("False")}));
+}
+
+// The daemon hands the folder over as one word of its shell's command line; whatever the
+// folder's name holds, the program gets it whole.
+void TestHackSettings::folderAsOneArgument_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << QStringLiteral("/home/me/Pictures");
+    QTest::newRow("blanks") << QStringLiteral("/home/me/My Photos/2024 trip");
+    QTest::newRow("shell characters") << QStringLiteral("/tmp/a;b $(x) `y` 'z' \"w\" & | >");
+    QTest::newRow("leading dash") << QStringLiteral("-photos");
+}
+
+void TestHackSettings::folderAsOneArgument() {
+    QFETCH(QString, folder);
+    const HackFile file = Read(HackSettingsXml());
+    QCOMPARE(file.files.size(), 1);
+    const FileWidget& widget = file.files.front();
+    QCOMPARE(widget.id, QString::fromLatin1(FolderOption));
+    QVERIFY(!widget.label.isEmpty());
+    // The widget's option, with the value as one argument after it, as the shell gives it.
+    const QStringList parts = widget.arg.split(u' ');
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[1], QStringLiteral("%"));
+    QStringList args{QStringLiteral("pelorix")};
+    args << file.command << parts[0] << folder;
+    const StartRequest request = ParseCommandLine(args, QString());
+    QCOMPARE(request.mode, StartMode::Embedded);
+    QCOMPARE(request.overrides.imageDir, std::optional<QString>(folder));
+}
+
+void TestHackSettings::describesBothKindsOfShow() {
+    const QString text = Read(HackSettingsXml()).description;
+    QVERIFY2(text.contains(QLatin1String("your own photos")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("pictures that ship with the program")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("seventeen")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestHackSettings)

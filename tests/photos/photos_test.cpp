@@ -6,16 +6,20 @@
 #include "photos/photo_decoder.h"
 #include "photos/photo_fit.h"
 #include "photos/photo_source.h"
+#include "photos/picture_counter.h"
 #include "photos/png_chunks.h"
 #include "photos/shuffle_bag.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <algorithm>
 
 using namespace pelorix;
 using namespace pelorix::test;
@@ -69,6 +73,12 @@ class PhotosTest : public QObject {
     void sourceOfNothingReadableIsExhausted_data();
     void sourceOfNothingReadableIsExhausted();
     void sourceHoldsDecoding();
+    void sourceStartsAnywhere();
+    void sourceDecodesAtTheZoomedSize();
+
+    void pictureCountText_data();
+    void pictureCountText();
+    void counterCountsWhatTheShowPlays();
 
   private:
     QTemporaryDir dir_;
@@ -190,8 +200,9 @@ void PhotosTest::listsTreeInBatches() {
     QList<QStringList> batches;
     std::atomic<bool> stop{false};
     ListPictureFiles(root, stop, [&](const QStringList& b) { batches << b; });
-    QVERIFY(!batches.isEmpty());
-    QCOMPARE(batches.front().size(), 1); // the first file at once
+    // A small tree is walked well within the first batch's wait: it comes as one batch, so
+    // the show's first photo can be any of them.
+    QCOMPARE(batches.size(), 1);
     QStringList all;
     for (const QStringList& b : batches)
         all << b;
@@ -209,12 +220,15 @@ void PhotosTest::listingStops() {
     for (int i = 0; i < 2000; ++i)
         QVERIFY(WriteBytes(QStringLiteral("%1/%2.jpg").arg(root).arg(i), bytes));
     std::atomic<bool> stop{false};
-    int found = 0;
+    int batches = 0;
     ListPictureFiles(root, stop, [&](const QStringList& b) {
-        found += static_cast<int>(b.size());
+        QVERIFY(!b.isEmpty());
+        QVERIFY(b.size() < 2000);
+        ++batches;
         stop = true;
     });
-    QCOMPARE(found, 1);
+    // Nothing is handed on once stop has turned true, though most files were still unread.
+    QCOMPARE(batches, 1);
     ListPictureFiles(QString(), stop, [&](const QStringList&) { QFAIL("nothing to list"); });
 }
 
@@ -428,6 +442,89 @@ void PhotosTest::sourceHoldsDecoding() {
     source.hold(false);
     std::optional<Photo> last;
     QTRY_VERIFY(last || (last = source.take()));
+}
+
+void PhotosTest::sourceStartsAnywhere() {
+    // Every start of a show over the same folder must be able to open with any of its photos,
+    // not with the first directory entry each time. The folder is large enough that its walk
+    // is still going when the decoder is ready for its first photo.
+    const QString root = dir_.filePath(QStringLiteral("starts"));
+    QVERIFY(QDir().mkpath(root));
+    constexpr int Files = 600;
+    const QByteArray jpeg = JpegOf(RedOverBlue(QSize(16, 12)));
+    for (int i = 0; i < Files; ++i)
+        QVERIFY(WriteBytes(QStringLiteral("%1/%2.jpg").arg(root).arg(i), jpeg));
+    // The first photo is drawn evenly from the first batch, which holds a few hundred files
+    // (at least 100 even on a slow walk). The chance that any one file opens more than 10 of
+    // 60 starts is then below 100 * C(60, 11) / 100^11, about 4e-9. The seeds are fixed, so
+    // the draws are the same in every run; the bound says they are not a lucky pick.
+    constexpr int Starts = 60;
+    constexpr int MostStartsOfOneFile = 10;
+    QMap<QString, int> firsts;
+    for (int start = 0; start < Starts; ++start) {
+        PhotoSource source(root, QSize(16, 12), static_cast<quint32>(start + 1));
+        std::optional<Photo> photo;
+        QTRY_VERIFY_WITH_TIMEOUT(photo || (photo = source.take()), 10000);
+        ++firsts[QFileInfo(photo->path).fileName()];
+    }
+    const auto most = std::max_element(firsts.cbegin(), firsts.cend());
+    QVERIFY2(
+        *most <= MostStartsOfOneFile,
+        qPrintable(
+            QStringLiteral("%1 opened %2 of %3 starts").arg(most.key()).arg(*most).arg(Starts)));
+}
+
+void PhotosTest::sourceDecodesAtTheZoomedSize() {
+    const QString root = dir_.filePath(QStringLiteral("zoomed"));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(WriteBytes(root + QStringLiteral("/wide.jpg"), JpegOf(RedOverBlue(QSize(1200, 800)))));
+    PhotoSource source(root, QSize(300, 300), 3, nullptr, PanZoomScale);
+    std::optional<Photo> photo;
+    QTRY_VERIFY(photo || (photo = source.take()));
+    QCOMPARE(photo->image.size(), ZoomedSize(QSize(300, 200), PanZoomScale));
+}
+
+void PhotosTest::pictureCountText_data() {
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << true << "No pictures found: the shipped pictures will play";
+    QTest::newRow("one") << 1 << true << "1 picture";
+    QTest::newRow("two") << 2 << true << "2 pictures";
+    QTest::newRow("thousands") << 1234 << true << "1,234 pictures";
+    QTest::newRow("a million") << 1000000 << true << "1,000,000 pictures";
+    QTest::newRow("starting") << 0 << false << "Counting pictures...";
+    QTest::newRow("under way") << 5678 << false << "5,678 pictures so far...";
+}
+
+void PhotosTest::pictureCountText() {
+    QFETCH(int, pictures);
+    QFETCH(bool, finished);
+    QFETCH(QString, text);
+    QCOMPARE(PictureCountText(pictures, finished), text);
+}
+
+void PhotosTest::counterCountsWhatTheShowPlays() {
+    // What the source would show, subfolders included; files it refuses do not count.
+    const QString root = dir_.filePath(QStringLiteral("counted"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/nested/.hidden")));
+    const QByteArray jpeg = JpegOf(RedOverBlue(QSize(30, 20)));
+    QVERIFY(WriteBytes(root + QStringLiteral("/a.jpg"), jpeg));
+    QVERIFY(WriteBytes(root + QStringLiteral("/nested/b.JPG"), jpeg));
+    QVERIFY(WriteBytes(root + QStringLiteral("/nested/c.png"), PngOf(RedOverBlue(QSize(8, 8)))));
+    QVERIFY(WriteBytes(root + QStringLiteral("/nested/.hidden/d.jpg"), jpeg));
+    QVERIFY(WriteBytes(root + QStringLiteral("/cut.jpg"), jpeg.left(jpeg.size() / 2)));
+    QVERIFY(WriteBytes(root + QStringLiteral("/notes.jpg"), "not a picture"));
+    QVERIFY(WriteBytes(root + QStringLiteral("/huge.jpg"), WithFrameSize(jpeg, 40000, 100)));
+    QVERIFY(WriteBytes(root + QStringLiteral("/readme.txt"), "text"));
+    PictureCounter counter(root);
+    QSignalSpy counted(&counter, &PictureCounter::counted);
+    QTRY_VERIFY(!counted.isEmpty() && counted.back().at(1).toBool());
+    QCOMPARE(counted.back().at(0).toInt(), 3);
+    // The count reports its end once, last.
+    QCOMPARE(std::count_if(counted.cbegin(), counted.cend(),
+                           [](const QList<QVariant>& args) { return args.at(1).toBool(); }),
+             1);
 }
 
 QTEST_GUILESS_MAIN(PhotosTest)

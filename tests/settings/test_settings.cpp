@@ -6,12 +6,16 @@
 #include "settings/settings.h"
 #include "settings/shared_routines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <optional>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +50,32 @@ const QRegularExpression
     WrittenForm(QStringLiteral("^pbkdf2-sha256\\$100000\\$[0-9a-f]{32}\\$[0-9a-f]{64}$"));
 
 constexpr int NoFile = -1; // error column: a case without any settings file
+
+// A tmpfs of a few pages mounted on a folder while it lives; `mounted` is false without root.
+struct SmallMount {
+    QByteArray at;
+    bool mounted = false;
+    explicit SmallMount(const QString& folder) : at(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        mounted = ::mount("tmpfs", at.constData(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallMount() {
+        if (mounted)
+            ::umount2(at.constData(), MNT_DETACH);
+    }
+    // Takes every free block.
+    void fill() {
+        const int fd = ::open((at + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const char byte = 'f';
+        while (fd >= 0 && ::write(fd, &byte, 1) == 1) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool makeReadOnly() {
+        return ::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+};
 
 } // namespace
 
@@ -590,12 +620,119 @@ class TestSettings : public QObject {
         QCOMPARE(value("EffSpeed"), QStringLiteral("0"));
     }
 
-    void saveFailureReportedOnce() {
-        appPath = dir_.filePath(QStringLiteral("missing/"));
+    // A save that fails says so once, naming the file and the reason, and leaves the file as
+    // it was. The file systems are small tmpfs mounts, which need root.
+    void saveFailureSaysPathAndReason_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder missing") << "missing"
+                                        << "No such file or directory";
+        QTest::newRow("a folder in the way") << "folder"
+                                             << "Is a directory";
+        QTest::newRow("disk full") << "full"
+                                   << "No space left on device";
+        QTest::newRow("read-only file system") << "read-only"
+                                               << "Read-only file system";
+    }
+    void saveFailureSaysPathAndReason() {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QString folder = dir_.filePath(where) + QLatin1Char('/');
+        std::optional<SmallMount> mount;
+        if (where == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(folder + QLatin1String("PELORIX.ini")));
+        } else if (where != QLatin1String("missing")) {
+            mount.emplace(folder);
+            if (!mount->mounted)
+                QSKIP("mounting a tmpfs needs root");
+            QFile f(folder + QLatin1String("PELORIX.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(Complete);
+            f.close();
+            if (where == QLatin1String("full"))
+                mount->fill();
+            else
+                QVERIFY(mount->makeReadOnly());
+        }
+        appPath = folder;
+        const QString path = folder + QLatin1String("PELORIX.ini");
+        QFile before(path);
+        const QByteArray textBefore = before.open(QIODevice::ReadOnly) ? before.readAll() : "";
+        before.close();
+        tmrSpeed = 12;
         ReportingTrap({[] { SaveSettings(); }});
         QCOMPARE(boxes_.size(), 1);
-        QCOMPARE(boxes_[0].text, QStringLiteral("Error ( 75).  Path/File access error"));
+        QCOMPARE(boxes_[0].text, QStringLiteral("Error ( 75).  Path/File access error.  The "
+                                                "settings could not be saved to %1: %2.")
+                                     .arg(path, reason));
         QCOMPARE(boxes_[0].style, MbExclamation);
+        QFile after(path);
+        QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), textBefore);
+        if (mount)
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
+                     where == QLatin1String("full") ? 2 : 1); // no temporary file left
+    }
+
+    // Two runs at once (a show and the setup, or copies on two displays) each save what they
+    // changed, over what the other saved meanwhile: neither loses the other's keys.
+    void runsSavingInTurnKeepEachOthersKeys() {
+        writeFile(Complete);
+        LoadSettings();
+        QCOMPARE(boxes_.size(), 0);
+        // The other run saves while this one runs.
+        QByteArray theirs = With("TmrSpeed", "15");
+        theirs = With("PwdMessage1", "theirs", theirs);
+        theirs = With("PwdEnabled", "False", theirs);
+        theirs = With("FitScreen", "False", theirs);
+        const QString theirRecord = PasswordRecord::make(QStringLiteral("their pw")).encoded();
+        theirs = With("PlayLength", theirRecord, theirs);
+        writeFile(theirs);
+        // This run changes other keys.
+        effGrain = 8;
+        pwdMessage2 = QStringLiteral("ours");
+        randomEffect = QStringLiteral("True");
+        SaveSettings();
+        QCOMPARE(value("TmrSpeed"), QStringLiteral("15"));
+        QCOMPARE(value("PwdMessage1"), QStringLiteral("theirs"));
+        QCOMPARE(value("PwdEnabled"), QStringLiteral("False"));
+        QCOMPARE(value("FitScreen"), QStringLiteral("False"));
+        QCOMPARE(value("PlayLength"), theirRecord);
+        QCOMPARE(value("EffGrain"), QStringLiteral("8"));
+        QCOMPARE(value("PwdMessage2"), QStringLiteral("ours"));
+        QCOMPARE(value("RandomEffect"), QStringLiteral("True"));
+        QCOMPARE(value("EffectNum"), QStringLiteral("22"));
+        // A key both changed holds the later save's value.
+        writeFile(With("EffGrain", "30", readFile()));
+        effGrain = 9;
+        SaveSettings();
+        QCOMPARE(value("EffGrain"), QStringLiteral("9"));
+    }
+
+    // A value a control shows in place of the loaded one is not a change: after a failed load
+    // the file keeps what it held, and after a good one the stored number.
+    void valueShownInsteadIsNoChange_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("tmrSpeedInFile");
+        QTest::newRow("unread after a failed load")
+            << With("PlayLength", "xyz", With("TmrSpeed", "3")) << "3";
+        QTest::newRow("out of the bar's range") << With("TmrSpeed", "0") << "0";
+    }
+    void valueShownInsteadIsNoChange() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, tmrSpeedInFile);
+        writeFile(text);
+        LoadSettings();
+        tmrSpeed = 5; // the setup's display-time bar shows 5 for a value out of its range
+        SettingShownInstead("TmrSpeed");
+        SaveSettings();
+        QCOMPARE(value("TmrSpeed"), tmrSpeedInFile);
+        // Moving the bar is a change.
+        LoadSettings();
+        tmrSpeed = 5;
+        SettingShownInstead("TmrSpeed");
+        tmrSpeed = 6;
+        SaveSettings();
+        QCOMPARE(value("TmrSpeed"), QStringLiteral("6"));
     }
 };
 

@@ -22,7 +22,7 @@ class TestDialogsHiDpi : public QObject {
         SetupFixture fx;
         FrmSetup dlg;
         // The layout is the design's, in the dialog's own pixels.
-        QCOMPARE(dlg.size(), QSize(361, 324));
+        QCOMPARE(dlg.size(), QSize(361, 348));
         const QPixmap banner = Find<QLabel>(dlg, "Image1")->pixmap();
         QCOMPARE(banner.devicePixelRatio(), 2.0);
         QCOMPARE(banner.size(), QSize(680, 132));

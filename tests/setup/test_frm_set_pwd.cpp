@@ -63,6 +63,8 @@ class TestFrmSetPwd : public QObject {
     void exitStoresNothing_data();
     void exitStoresNothing();
     void helpAndLook();
+    void damagedRecordIsReplaced_data();
+    void damagedRecordIsReplaced();
 };
 
 void TestFrmSetPwd::noPasswordStart() {
@@ -392,3 +394,35 @@ void TestFrmSetPwd::helpAndLook() {
 
 QTEST_MAIN(TestFrmSetPwd)
 #include "test_frm_set_pwd.moc"
+
+// A record the settings file holds damaged verifies nothing, so the old password cannot be asked
+// for: the dialog says so and takes a new one (or none) without it.
+void TestFrmSetPwd::damagedRecordIsReplaced_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a new password") << "N3w pass";
+    QTest::newRow("none (Ctrl+O on two empty boxes)") << "";
+}
+
+void TestFrmSetPwd::damagedRecordIsReplaced() {
+    QFETCH(QString, typed);
+    SetupFixture fx;
+    password = PasswordRecord::unreadable(QStringLiteral("xyz"));
+    Dialog d;
+    QTRY_COMPARE(fx.boxes.size(), size_t(1));
+    QCOMPARE(fx.boxes[0].text,
+             QStringLiteral("The stored password cannot be read: the settings file holds a damaged "
+                            "value.\nType a new password twice; the old one is not needed."));
+    QCOMPARE(fx.boxes[0].title, QStringLiteral("Pelorix"));
+    QVERIFY(!d.old->isEnabled());
+    QVERIFY(d.newRowsOpen());
+    QCOMPARE(QApplication::focusWidget(), d.fresh);
+    QTest::keyClicks(d.fresh, typed);
+    d.retype->setFocus();
+    QTest::keyClicks(d.retype, typed);
+    QTest::keyClick(d.retype, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(!d.dlg->isVisible());
+    QCOMPARE(fx.boxes.size(), size_t(1)); // no "not correct" refusal
+    QVERIFY(!PasswordIsDamaged());
+    QCOMPARE(PasswordIsSet(), !typed.isEmpty());
+    QVERIFY(VerifyPassword(typed));
+}

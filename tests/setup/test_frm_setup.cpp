@@ -1,6 +1,8 @@
 // The setup dialog: loading from the stored settings, the effect list, the shortcuts, the help
 // line and the way out.
+#include "runtime/profile.h"
 #include "settings/globals.h"
+#include "settings/settings.h"
 #include "setup/frm_setup.h"
 #include "setup_fixture.h"
 #include "trap_watch.h"
@@ -13,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -64,6 +67,8 @@ class TestFrmSetup : public QObject {
     void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
     void layoutAndNames();
+    void failedLoadThenExitKeepsTheFile_data();
+    void failedLoadThenExitKeepsTheFile();
 };
 
 void TestFrmSetup::loading_data() {
@@ -624,13 +629,18 @@ void TestFrmSetup::layoutAndNames() {
     SetupFixture fx;
     FrmSetup dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Pelorix Screensaver"));
-    QCOMPARE(dlg.size(), QSize(361, 324));
+    QCOMPARE(dlg.size(), QSize(361, 348));
     QCOMPARE(Find(dlg, "Combo1")->geometry(), QRect(12, 148, 113, 20));
-    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 232, 394, 3));
-    // The fit box sits under the random box, in the same panel.
-    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 183, 120, 40));
+    QCOMPARE(Find(dlg, "Shape1")->geometry(), QRect(-8, 256, 394, 3));
+    // The fit box and the pan box sit under the random box, in the same panel.
+    QCOMPARE(Find(dlg, "Label10")->geometry(), QRect(9, 183, 120, 64));
     QCOMPARE(Find<QCheckBox>(dlg, "chkFit")->text(), QStringLiteral("&Fit To Screen"));
     QCOMPARE(Find(dlg, "chkFit")->geometry(), QRect(14, 204, 110, 15));
+    QCOMPARE(Find<QCheckBox>(dlg, "chkPan")->text(), QStringLiteral("Pan And &Zoom"));
+    QCOMPARE(Find(dlg, "chkPan")->geometry(), QRect(14, 221, 110, 15));
+    // The folder's count under its box, inside the pictures panel.
+    QCOMPARE(Find(dlg, "Label11")->geometry(), QRect(137, 183, 214, 64));
+    QCOMPARE(Find(dlg, "Label13")->geometry(), QRect(141, 218, 206, 27));
     QCOMPARE(Find<QPushButton>(dlg, "cmdExit")->text(), QStringLiteral("E&xit"));
     // Each effect name fits the closed list box.
     auto* combo = Find<QComboBox>(dlg, "Combo1");
@@ -654,23 +664,89 @@ void TestFrmSetup::layoutAndNames() {
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
-    for (int i = 0; i < 14; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 15; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "chkLogin",
-                                 "cmdPwd", "Command3", "chkRandom", "chkFit", "cmdPictures",
-                                 "Command2", "Command1", "cmdExit"}));
+                                 "cmdPwd", "Command3", "chkRandom", "chkFit", "chkPan",
+                                 "cmdPictures", "Command2", "Command1", "cmdExit"}));
     // The raised border on the persistent layer: white at the top left, dark grey at the
     // bottom right; a sunken frame round the help line.
     const QImage& layer = dlg.persistentLayer();
     QCOMPARE(layer.pixel(0, 100) | 0xff000000u, qRgb(255, 255, 255));
     QCOMPARE(layer.pixel(360, 100) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 323) | 0xff000000u, qRgb(128, 128, 128));
-    QCOMPARE(layer.pixel(100, 287) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
-    QCOMPARE(layer.pixel(100, 318) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
+    QCOMPARE(layer.pixel(100, 347) | 0xff000000u, qRgb(128, 128, 128));
+    QCOMPARE(layer.pixel(100, 311) | 0xff000000u, qRgb(128, 128, 128)); // above Label4
+    QCOMPARE(layer.pixel(100, 342) | 0xff000000u, qRgb(255, 255, 255)); // below Label4
 }
 
 QTEST_MAIN(TestFrmSetup)
 #include "test_frm_setup.moc"
+
+// The bars show fallbacks for values out of their range (and for the defaults a failed load
+// leaves), and store them in the settings; opening the dialog and leaving it is still no
+// change, so the file keeps every value the user did not touch.
+void TestFrmSetup::failedLoadThenExitKeepsTheFile_data() {
+    QTest::addColumn<QString>("damaged"); // key=value
+    QTest::addColumn<QString>("moved");   // the bar the user moves, "" for none
+    QTest::newRow("number overflows") << "TmrSpeed=99999999999999999999"
+                                      << "";
+    QTest::newRow("record damaged") << "PlayLength=xyz"
+                                    << "";
+    QTest::newRow("speed out of range, no failure") << "EffSpeed=0"
+                                                    << "";
+    QTest::newRow("record damaged, time moved") << "PlayLength=xyz"
+                                                << "HScroll1";
+}
+
+void TestFrmSetup::failedLoadThenExitKeepsTheFile() {
+    QFETCH(QString, damaged);
+    QFETCH(QString, moved);
+    SetupFixture fx;
+    QTemporaryDir dir;
+    settingsFolder = dir.path() + QLatin1Char('/');
+    const auto restore = qScopeGuard([] { settingsFolder.clear(); });
+    const QString key = damaged.section(QLatin1Char('='), 0, 0);
+    QMap<QString, QString> file{
+        {"PlayLength", ""}, {"PwdEnabled", "True"}, {"PwdMessage1", "m1"}, {"PwdMessage2", "m2"},
+        {"TmrSpeed", "3"},  {"EffectNum", "22"},    {"EffSpeed", "40"},    {"EffGrain", "60"}};
+    file[key] = damaged.section(QLatin1Char('='), 1);
+    QString text = QStringLiteral("[PELORIX]\n");
+    for (auto it = file.cbegin(); it != file.cend(); ++it)
+        text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
+    QFile out(SettingsFilePath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+
+    LoadSettings();
+    auto dlg = ShownSetup();
+    if (!moved.isEmpty()) {
+        auto* bar = Find<QScrollBar>(*dlg, qPrintable(moved));
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Right);
+    }
+    QTest::keyClick(Find<QPushButton>(*dlg, "cmdExit"), Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(!dlg->isVisible());
+    SaveSettings();
+
+    QString value;
+    for (auto it = file.cbegin(); it != file.cend(); ++it) {
+        GetPrivateProfileString(QStringLiteral("PELORIX"), it.key(), QStringLiteral("<none>"),
+                                value, 128, SettingsFilePath());
+        QString expected = it.value();
+        if (it.key() == QLatin1String("TmrSpeed") && !moved.isEmpty())
+            expected = QString::number(tmrSpeed); // the user's change
+        else if (it.key() == key && key == QLatin1String("TmrSpeed"))
+            expected = QStringLiteral("5"); // a damaged number takes what the bar showed
+        QCOMPARE(value, expected);
+    }
+    // The fit box and the pan box ticked for a file without their keys are no change either.
+    for (const QString& unset : {QStringLiteral("FitScreen"), QStringLiteral("PanZoom")}) {
+        GetPrivateProfileString(QStringLiteral("PELORIX"), unset, QStringLiteral("<none>"), value,
+                                128, SettingsFilePath());
+        QCOMPARE(value, QStringLiteral("<none>"));
+    }
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the show of the user's own photos on the real program under a private Xvfb:
-#   1. start -> first painted frame of the first photo's transition, with 10,000 files (ms)
+#   1. start -> first painted frame of the first photo's transition, with 10,000 files and
+#      with 24-megapixel JPEGs, at 1920 x 1080 (ms)
 #   2. decoding time of a 24-megapixel JPEG fitted to 1920 x 1080 and 3840 x 2160
 #   3. resident memory of the program after 50 photos at 3840 x 2160 (now and at its peak)
 #   4. processor time used during a 10-second display wait (% of one core)
@@ -63,6 +64,16 @@ px_wait_moment "display time starts" 30
 sleep 0.5
 echo "processor during a 10 s display wait: $(px_cpu_percent 10 px_ticks "$PELORIX_PID")"
 px_stop_show
+
+# 1b. Start time with 24-megapixel photos, whose decoding the first photo waits for.
+settings "$WORK/big" 15 10 10
+for run in 1 2 3; do
+    START=$(px_now_ms)
+    start_show
+    px_wait_moment "first transition frame" 20
+    echo "start to the first photo's first frame, 24-megapixel JPEGs, run $run: $(($(px_moment "first transition frame") - START)) ms"
+    px_stop_show
+done
 
 # 2. Decoding a 24-megapixel JPEG.
 "$BUILD/photo-decode-bench" "$WORK/big/photo0.jpg" 1920x1080 3840x2160

@@ -1,6 +1,8 @@
 // photo-decode-bench FILE [WxH ...]: the time DecodePhoto takes for FILE fitted inside each
-// screen size (median of several runs), and the size it gives.
+// screen size (median of 20 runs), the size it gives, and the DCT scale a JPEG is decoded at.
+#include "photos/jpeg_decoder.h"
 #include "photos/photo_decoder.h"
+#include "photos/photo_fit.h"
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
     if (sizes.isEmpty())
         sizes = {QStringLiteral("1920x1080"), QStringLiteral("3840x2160")};
     const QSize stored = QImageReader(file).size();
-    constexpr int Runs = 7;
+    constexpr int Runs = 20;
     for (const QString& spec : sizes) {
         const QSize area(spec.section(QLatin1Char('x'), 0, 0).toInt(),
                          spec.section(QLatin1Char('x'), 1, 1).toInt());
@@ -39,10 +41,12 @@ int main(int argc, char** argv) {
             shown = image.size();
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("decode %dx%d (%.1f megapixels) fitted to %s: %dx%d, median %.1f ms "
-                    "(fastest %.1f, slowest %.1f, %d runs)\n",
+        const double median = (ms[Runs / 2 - 1] + ms[Runs / 2]) / 2;
+        std::printf("decode %dx%d (%.1f megapixels) fitted to %s: %dx%d (JPEG at %d/8), "
+                    "median %.1f ms (fastest %.1f, slowest %.1f, %d runs)\n",
                     stored.width(), stored.height(), stored.width() * stored.height() / 1e6,
-                    qPrintable(spec), shown.width(), shown.height(), ms[Runs / 2], ms.front(),
+                    qPrintable(spec), shown.width(), shown.height(),
+                    JpegScaleEighths(stored, FitInside(stored, area)), median, ms.front(),
                     ms.back(), Runs);
     }
     return 0;

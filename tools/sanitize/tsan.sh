@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds the effects, the image control and the photo source with their tests under
-# ThreadSanitizer in a build folder of its own and runs those tests: they are the code that
-# draws and decodes on several threads. Any report fails the run (the first one ends the test
-# that made it). Qt is not built with ThreadSanitizer, so what it does inside its own libraries
-# is invisible to it; tests/sanitize/tsan.supp names the few reports that come from that alone.
+# Builds the effects, the image control, the photo source and the JPEG decoder with their
+# tests under ThreadSanitizer in a build folder of its own and runs those tests: they are the
+# code that draws and decodes on several threads. Any report fails the run (the first one ends
+# the test that made it). Qt is not built with ThreadSanitizer, so what it does inside its own
+# libraries is invisible to it; tests/sanitize/tsan.supp names the few reports that come from
+# that alone.
 # Usage: tools/sanitize/tsan.sh [CTEST_ARGS...]   (BUILD and JOBS override the defaults)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD:-$src/build-tsan}
 jobs=${JOBS:-$(nproc)}
 tests=(effects_test fximage_test fximage_hidpi_test photo_memory_test server_fences_test
-       photos_test)
+       photos_test jpeg_decode_test)
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIX_WERROR=ON \
       -DPELORIX_SANITIZE=thread >/dev/null
