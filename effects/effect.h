@@ -37,6 +37,10 @@ struct EffectFrame {
     // The pixel of the places the picture does not cover: transparent, or opaque black for a
     // control over a black window, which then needs no blending.
     std::uint32_t empty = 0;
+    // What the picture comes in over (or leaves to): where the frame does not show the
+    // picture it shows this picture's pixel, as if the frame over `empty` were laid over it.
+    // The target's size; in another size it is not used (null: `empty`).
+    const QImage* backdrop = nullptr;
 };
 
 // Draws one frame of effect number `effect`; numbers outside 0..113 behave as 0, 51 as 0 and

@@ -90,9 +90,9 @@ struct MotionPlan {
 };
 using MotionPlanner = MotionPlan (*)(const Motion& m);
 
-// Within `clip`: the planned frame, `empty` where it shows nothing.
+// Within `clip`: the planned frame, uncovered where it shows nothing.
 void DrawMotion(const MotionPlan& plan, const QImage& picture, QImage& target, QRect clip,
-                std::uint32_t empty);
+                const Uncovered& uncovered);
 
 enum Direction { Up = 0, Down = 1, Left = 2, Right = 3 };
 

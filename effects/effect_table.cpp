@@ -251,6 +251,20 @@ MotionPlan Plan(const Effect& e, const QImage& picture, bool entry, double progr
     return e.motion(Motion{picture, entry, Progress(progress), e.variant, UsableScale(scale)});
 }
 
+// The frame's backdrop where the drawing can use it: the target's size, in the fast format
+// (converted into `converted` when it is not).
+Uncovered UncoveredOf(const EffectFrame& frame, QSize targetSize, QImage& converted) {
+    const QImage* backdrop = frame.backdrop;
+    if (backdrop == nullptr || backdrop->isNull() || backdrop->size() != targetSize)
+        return {nullptr, frame.empty};
+    if (backdrop->format() != QImage::Format_ARGB32_Premultiplied &&
+        backdrop->format() != QImage::Format_RGB32) {
+        converted = backdrop->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        backdrop = &converted;
+    }
+    return {backdrop, frame.empty};
+}
+
 // Whether an instant effect shows the picture at this progress.
 bool InstantShows(bool entry, double progress) {
     return (Progress(progress) > 0) == entry;
@@ -263,9 +277,14 @@ const std::array<const char*, EffectCount> EffectNames = NamesOf(Effects);
 void DrawEffectFrame(int effect, const EffectFrame& frame) {
     if (frame.target == nullptr)
         return;
+    QImage backdropConverted;
     QImage& target = *frame.target;
     if (frame.picture == nullptr || frame.picture->isNull()) {
-        target.fill(frame.empty);
+        const Uncovered uncovered = UncoveredOf(frame, target.size(), backdropConverted);
+        if (uncovered.hasBackdrop())
+            FillRect(target, target.rect(), uncovered);
+        else
+            target.fill(frame.empty);
         return;
     }
     // The passes are meant to receive the fast format; anything else is converted here so a
@@ -289,21 +308,22 @@ void DrawEffectFrame(int effect, const EffectFrame& frame) {
         return;
     const bool entry = frame.phase == EffectPhase::Entry;
     const Effect& e = EffectOf(effect);
+    const Uncovered uncovered = UncoveredOf(frame, target.size(), backdropConverted);
     switch (e.kind) {
     case Kind::Instant:
         if (InstantShows(entry, frame.progress))
             DrawMotion(RemapPlan(IdentityMap(picture->width()), IdentityMap(picture->height())),
-                       *picture, target, clip, frame.empty);
+                       *picture, target, clip, uncovered);
         else
-            FillRect(target, clip, frame.empty);
+            FillRect(target, clip, uncovered);
         return;
     case Kind::Ranked:
         DrawRanked(*MapOf(effect, picture->size(), frame.seed, frame.scale), *picture, target,
-                   entry, Progress(frame.progress), clip, frame.empty);
+                   entry, Progress(frame.progress), clip, uncovered);
         return;
     case Kind::Moving:
         DrawMotion(Plan(e, *picture, entry, frame.progress, frame.scale), *picture, target, clip,
-                   frame.empty);
+                   uncovered);
         return;
     }
 }

@@ -77,6 +77,13 @@ void StreamFill(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
     FillSpan(dst, n, value);
 #endif
 }
+// Pixels [x, x + n) of target row `line` (row y) uncovered, one value written past the caches.
+void StreamUncovered(std::uint32_t* line, int y, int x, std::size_t n, const Uncovered& uncovered) {
+    if (uncovered.hasBackdrop())
+        uncovered.fill(line, y, x, n);
+    else
+        StreamFill(line + x, n, uncovered.empty());
+}
 inline void StreamDone() {
 #if defined(__SSE2__)
     _mm_sfence();
@@ -100,14 +107,16 @@ struct TurnSource {
     std::uint32_t empty;
 };
 
-inline void TurnPixels(const TurnSource& from, TurnColumns& c, std::uint32_t* dst, std::size_t k,
-                       std::size_t end) {
+// `back`: the backdrop's pixels beside dst's, or nullptr for from.empty.
+inline void TurnPixels(const TurnSource& from, TurnColumns& c, std::uint32_t* dst,
+                       const std::uint32_t* back, std::size_t k, std::size_t end) {
     for (; k < end; ++k) {
         // Above the picture `at` wraps to a large value: one unsigned test.
         const std::uint32_t r = c.at[k] >> 16;
         c.at[k] += c.step[k];
-        StreamPixel(dst + k,
-                    r < from.rows ? from.pixels[r * from.stride + c.column[k]] : from.empty);
+        StreamPixel(dst + k, r < from.rows ? from.pixels[r * from.stride + c.column[k]]
+                             : back        ? back[k]
+                                           : from.empty);
     }
 }
 
@@ -115,12 +124,12 @@ inline void TurnPixels(const TurnSource& from, TurnColumns& c, std::uint32_t* ds
 // Eight columns at a time, their pixels gathered and written past the caches together. Only on
 // processors with AVX2, chosen when the program runs; the pixels are those of TurnPixels.
 __attribute__((target("avx2"))) void TurnRowRunWide(const TurnSource& from, TurnColumns& c,
-                                                    std::uint32_t* dst, std::size_t k,
-                                                    std::size_t end) {
+                                                    std::uint32_t* dst, const std::uint32_t* back,
+                                                    std::size_t k, std::size_t end) {
     // Up to the first pixel on a 32-byte boundary one by one: the wide stores need it.
     const std::size_t misaligned = (reinterpret_cast<std::uintptr_t>(dst + k) & 31u) / 4;
     const std::size_t head = std::min(end, k + (misaligned ? 8 - misaligned : 0));
-    TurnPixels(from, c, dst, k, head);
+    TurnPixels(from, c, dst, back, k, head);
     k = head;
     const __m256i rows = _mm256_set1_epi32(static_cast<int>(from.rows));
     const __m256i stride = _mm256_set1_epi32(static_cast<int>(from.stride));
@@ -135,13 +144,15 @@ __attribute__((target("avx2"))) void TurnRowRunWide(const TurnSource& from, Turn
         const __m256i index = _mm256_add_epi32(
             _mm256_mullo_epi32(r, stride),
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.column.data() + k)));
-        const __m256i pixels = _mm256_mask_i32gather_epi32(empty, base, index, inside, 4);
+        const __m256i outside =
+            back ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(back + k)) : empty;
+        const __m256i pixels = _mm256_mask_i32gather_epi32(outside, base, index, inside, 4);
         _mm256_storeu_si256(
             at, _mm256_add_epi32(position, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
                                                c.step.data() + k))));
         _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + k), pixels);
     }
-    TurnPixels(from, c, dst, k, end);
+    TurnPixels(from, c, dst, back, k, end);
 }
 
 bool HasAvx2() {
@@ -151,19 +162,19 @@ bool HasAvx2() {
 #endif
 
 // One row of the target, columns [k, end) of the turned run starting at dst.
-void TurnRowRun(const TurnSource& from, TurnColumns& c, std::uint32_t* dst, std::size_t k,
-                std::size_t end) {
+void TurnRowRun(const TurnSource& from, TurnColumns& c, std::uint32_t* dst,
+                const std::uint32_t* back, std::size_t k, std::size_t end) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (HasAvx2()) {
-        TurnRowRunWide(from, c, dst, k, end);
+        TurnRowRunWide(from, c, dst, back, k, end);
         return;
     }
 #endif
-    TurnPixels(from, c, dst, k, end);
+    TurnPixels(from, c, dst, back, k, end);
 }
 
 void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRect clip,
-              std::uint32_t empty) {
+              const Uncovered& uncovered) {
     const int x0 = clip.left();
     const int x1 = clip.left() + clip.width();
     const auto* source = reinterpret_cast<const std::uint32_t*>(picture.constBits());
@@ -181,8 +192,8 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
         ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int top, int end) {
             for (int y = top; y < end; ++y) {
                 std::uint32_t* dst = targetRows[y];
-                StreamFill(dst + x0, static_cast<std::size_t>(first - x0), empty);
-                StreamFill(dst + last, static_cast<std::size_t>(x1 - last), empty);
+                StreamUncovered(dst, y, x0, static_cast<std::size_t>(first - x0), uncovered);
+                StreamUncovered(dst, y, last, static_cast<std::size_t>(x1 - last), uncovered);
             }
             // Each column's picture row advances by a fixed 16.16 step per target row, so the
             // inner loop is an add, a range check and one lookup; the columns' positions, steps
@@ -200,15 +211,18 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
                 columns.column[k] = static_cast<std::uint32_t>(std::max(0, plan.source[x]));
             }
             const TurnSource from{source, static_cast<std::uint32_t>(stride),
-                                  static_cast<std::uint32_t>(h), empty};
+                                  static_cast<std::uint32_t>(h), uncovered.empty()};
             // The pixels of one picture line go to neighbouring columns of a few neighbouring
             // rows: short tiles of rows, column run by column run, read each line once.
             for (int tileTop = top; tileTop < end; tileTop += TurnTileRows) {
                 const int tileEnd = std::min(end, tileTop + TurnTileRows);
                 for (std::size_t run = 0; run < count; run += TurnTileColumns) {
                     const std::size_t runEnd = std::min(count, run + TurnTileColumns);
-                    for (int y = tileTop; y < tileEnd; ++y)
-                        TurnRowRun(from, columns, targetRows[y] + first, run, runEnd);
+                    for (int y = tileTop; y < tileEnd; ++y) {
+                        const std::uint32_t* back = uncovered.row(y);
+                        TurnRowRun(from, columns, targetRows[y] + first,
+                                   back ? back + first : nullptr, run, runEnd);
+                    }
                 }
             }
             StreamDone();
@@ -221,21 +235,23 @@ void DrawTurn(const MotionPlan& plan, const QImage& picture, QImage& target, QRe
             const auto k = static_cast<std::size_t>(y);
             const int row = plan.source[k];
             if (row < 0) {
-                StreamFill(dst + x0, static_cast<std::size_t>(x1 - x0), empty);
+                StreamUncovered(dst, y, x0, static_cast<std::size_t>(x1 - x0), uncovered);
                 continue;
             }
             const std::uint32_t* src = source + static_cast<std::size_t>(row) * stride;
+            const std::uint32_t* back = uncovered.row(y);
             const std::int64_t past = w << 16;
             std::int64_t at = plan.start[k] + x0 * plan.step[k];
             for (int x = x0; x < x1; ++x, at += plan.step[k])
-                StreamPixel(dst + x, (at >= 0 && at < past) ? src[at >> 16] : empty);
+                StreamPixel(dst + x,
+                            (at >= 0 && at < past) ? src[at >> 16] : uncovered.at(back, x));
         }
         StreamDone();
     });
 }
 
 void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QRect clip,
-               std::uint32_t empty) {
+               const Uncovered& uncovered) {
     const int x0 = clip.left();
     const int x1 = clip.left() + clip.width();
     const int w = picture.width();
@@ -246,26 +262,27 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
     };
     const PixelRows targetRows(target);
     const ConstPixelRows pictureRows(picture);
-    // Target span [from, to) of row `dst` from picture row `row`, shifted right by `shift`.
-    auto copy = [&](std::uint32_t* dst, int row, int from, int to, int shift) {
+    // Target span [from, to) of row `dst` (target row y) from picture row `row`, shifted right
+    // by `shift`.
+    auto copy = [&](std::uint32_t* dst, int y, int row, int from, int to, int shift) {
         from = std::max(from, x0);
         to = std::min(to, x1);
         if (from >= to)
             return;
         if (row < 0 || row >= h) {
-            FillSpan(dst + from, static_cast<std::size_t>(to - from), empty);
+            uncovered.fill(dst, y, from, static_cast<std::size_t>(to - from));
             return;
         }
         const std::uint32_t* src = pictureRows[row];
         // Where the picture's columns lie in the target.
         const int shownFrom = std::clamp(shift, from, to);
         const int shownTo = std::clamp(w + shift, from, to);
-        FillSpan(dst + from, static_cast<std::size_t>(shownFrom - from), empty);
+        uncovered.fill(dst, y, from, static_cast<std::size_t>(shownFrom - from));
         if (shownTo > shownFrom)
             CopySpan(dst + shownFrom, src + shownFrom - shift,
                      static_cast<std::size_t>(shownTo - shownFrom) * 4);
-        FillSpan(dst + std::max(shownTo, shownFrom),
-                 static_cast<std::size_t>(to - std::max(shownTo, shownFrom)), empty);
+        uncovered.fill(dst, y, std::max(shownTo, shownFrom),
+                       static_cast<std::size_t>(to - std::max(shownTo, shownFrom)));
     };
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         int band = 0;
@@ -275,12 +292,12 @@ void DrawBands(const MotionPlan& plan, const QImage& picture, QImage& target, QR
                 // Row bands slide sideways: this row is its own picture row, shifted.
                 while (band + 1 < bands && plan.bandStart[static_cast<std::size_t>(band) + 1] <= y)
                     ++band;
-                copy(dst, y, 0, w, plan.bandMove[static_cast<std::size_t>(band)]);
+                copy(dst, y, y, 0, w, plan.bandMove[static_cast<std::size_t>(band)]);
                 continue;
             }
             // Column bands slide up and down: each band of this row from its own picture row.
             for (int b = 0; b < bands; ++b)
-                copy(dst, y - plan.bandMove[static_cast<std::size_t>(b)],
+                copy(dst, y, y - plan.bandMove[static_cast<std::size_t>(b)],
                      plan.bandStart[static_cast<std::size_t>(b)], bandEnd(b, w), 0);
         }
     });
@@ -297,20 +314,20 @@ MotionPlan RemapPlan(AxisMap columns, AxisMap rows) {
 }
 
 void DrawMotion(const MotionPlan& plan, const QImage& picture, QImage& target, QRect clip,
-                std::uint32_t empty) {
+                const Uncovered& uncovered) {
     clip &= target.rect();
     if (clip.isEmpty())
         return;
     switch (plan.kind) {
     case MotionPlan::Kind::Remap:
-        Remap(picture, target, plan.columns, plan.rows, clip, empty);
+        Remap(picture, target, plan.columns, plan.rows, clip, uncovered);
         DrawShading(plan, target, clip);
         return;
     case MotionPlan::Kind::Turn:
-        DrawTurn(plan, picture, target, clip, empty);
+        DrawTurn(plan, picture, target, clip, uncovered);
         return;
     case MotionPlan::Kind::Bands:
-        DrawBands(plan, picture, target, clip, empty);
+        DrawBands(plan, picture, target, clip, uncovered);
         return;
     }
 }

@@ -151,7 +151,7 @@ std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype
 }
 
 void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool entry,
-                double progress, QRect clip, std::uint32_t empty) {
+                double progress, QRect clip, const Uncovered& uncovered) {
     const int w = picture.width();
     const std::uint32_t threshold = Threshold(progress);
     const int x0 = clip.left();
@@ -177,7 +177,7 @@ void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool 
                 if (shown)
                     CopySpan(dst + from, src + from, n * 4);
                 else
-                    FillSpan(dst + from, n, empty);
+                    uncovered.fill(dst, y, from, n);
             };
             // Rows wholly shown or wholly hidden.
             const bool noneBelow = threshold <= row.lowest;
@@ -211,6 +211,15 @@ void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool 
                     span(from, to, (threshold > range.highest) == entry);
                     continue;
                 }
+                if (const std::uint32_t* back = uncovered.row(y)) {
+                    for (int x = from; x < to; ++x) {
+                        const std::uint32_t keep =
+                            (0u - static_cast<std::uint32_t>(rank[x] < threshold)) ^ flip;
+                        dst[x] = (src[x] & keep) | (back[x] & ~keep);
+                    }
+                    continue;
+                }
+                const std::uint32_t empty = uncovered.empty();
                 for (int x = from; x < to; ++x) {
                     const std::uint32_t keep =
                         (0u - static_cast<std::uint32_t>(rank[x] < threshold)) ^ flip;

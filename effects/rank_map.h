@@ -5,6 +5,7 @@
 // of one fixed order. Each family writes its map in one orientation (a prototype); flips and a
 // transpose give the other directions.
 #include "effects/parallel_rows.h"
+#include "effects/raster_ops.h"
 
 #include <QRect>
 #include <QRegion>
@@ -169,9 +170,9 @@ std::shared_ptr<const RankMap> CachedRankMap(int effect, RankPrototype prototype
                                              std::uint32_t seed, double scale = 1.0);
 
 // Within `clip`: target = picture where the pixel's rank is below the progress (entry) or not
-// below it (exit), `empty` elsewhere.
+// below it (exit), uncovered elsewhere.
 void DrawRanked(const RankMap& map, const QImage& picture, QImage& target, bool entry,
-                double progress, QRect clip, std::uint32_t empty);
+                double progress, QRect clip, const Uncovered& uncovered);
 
 // The pixels whose state differs between two progresses, in a few rectangles.
 QRegion RankedChange(const RankMap& map, double from, double to);

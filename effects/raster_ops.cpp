@@ -37,12 +37,21 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes) {
     std::memcpy(to, from, left);
 }
 
-void FillRect(QImage& target, QRect clip, std::uint32_t value) {
+void Uncovered::fill(std::uint32_t* line, int y, int x, std::size_t n) const {
+    if (n == 0)
+        return;
+    if (bits_)
+        CopySpan(line + x, row(y) + x, n * 4);
+    else
+        FillSpan(line + x, n, empty_);
+}
+
+void FillRect(QImage& target, QRect clip, const Uncovered& uncovered) {
     clip &= target.rect();
     const PixelRows rows(target);
     ForRowBands(clip.top(), clip.top() + clip.height(), clip.width(), [&](int first, int last) {
         for (int y = first; y < last; ++y)
-            FillSpan(rows[y] + clip.left(), static_cast<std::size_t>(clip.width()), value);
+            uncovered.fill(rows[y], y, clip.left(), static_cast<std::size_t>(clip.width()));
     });
 }
 
@@ -85,7 +94,7 @@ AxisMap ShiftMap(int n, int shift) {
 }
 
 void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const AxisMap& rows,
-           QRect clip, std::uint32_t empty) {
+           QRect clip, const Uncovered& uncovered) {
     const int x0 = clip.left();
     const int x1 = clip.left() + clip.width();
     // A run of consecutive picture columns is one memcpy; most maps are a few such runs.
@@ -116,20 +125,21 @@ void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const 
             std::uint32_t* dst = targetRows[y];
             const int row = rows[static_cast<std::size_t>(y)];
             if (row < 0) {
-                FillSpan(dst + x0, static_cast<std::size_t>(x1 - x0), empty);
+                uncovered.fill(dst, y, x0, static_cast<std::size_t>(x1 - x0));
                 continue;
             }
             const std::uint32_t* src = pictureRows[row];
             if (gather) {
+                const std::uint32_t* back = uncovered.row(y);
                 for (int x = x0; x < x1; ++x) {
                     const int c = columns[static_cast<std::size_t>(x)];
-                    dst[x] = c >= 0 ? src[c] : empty;
+                    dst[x] = c >= 0 ? src[c] : uncovered.at(back, x);
                 }
                 continue;
             }
             for (const Run& run : runs) {
                 if (run.from < 0)
-                    FillSpan(dst + run.to, static_cast<std::size_t>(run.length), empty);
+                    uncovered.fill(dst, y, run.to, static_cast<std::size_t>(run.length));
                 else if (run.length == 1)
                     dst[run.to] = src[run.from];
                 else

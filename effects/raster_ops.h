@@ -49,8 +49,40 @@ void FillSpan(std::uint32_t* dst, std::size_t n, std::uint32_t value);
 // memcpy of pixel spans between two pictures, safe from a slow address pattern (see the .cpp).
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t bytes);
 
-// The clip rectangle filled with `value`.
-void FillRect(QImage& target, QRect clip, std::uint32_t value);
+// What a frame shows where the effect leaves the picture's place uncovered: the backdrop's own
+// pixels (a picture of the target's size, the one the new picture comes in over), or without a
+// backdrop one pixel value.
+class Uncovered {
+  public:
+    Uncovered() = default;
+    // The backdrop's rows are taken here, once, before any band starts.
+    Uncovered(const QImage* backdrop, std::uint32_t empty)
+        : empty_(empty), bits_(backdrop ? backdrop->constBits() : nullptr),
+          bytesPerLine_(backdrop ? static_cast<std::size_t>(backdrop->bytesPerLine()) : 0) {}
+
+    bool hasBackdrop() const { return bits_ != nullptr; }
+    std::uint32_t empty() const { return empty_; }
+    // Row y of the backdrop, or nullptr when one value fills.
+    const std::uint32_t* row(int y) const {
+        return bits_ ? reinterpret_cast<const std::uint32_t*>(bits_ + static_cast<std::size_t>(y) *
+                                                                          bytesPerLine_)
+                     : nullptr;
+    }
+    // The pixel at x of a row given by row(y).
+    std::uint32_t at(const std::uint32_t* backdropRow, int x) const {
+        return backdropRow ? backdropRow[x] : empty_;
+    }
+    // Pixels [x, x + n) of the target row `line` (row y), uncovered.
+    void fill(std::uint32_t* line, int y, int x, std::size_t n) const;
+
+  private:
+    std::uint32_t empty_ = 0;
+    const uchar* bits_ = nullptr;
+    std::size_t bytesPerLine_ = 0;
+};
+
+// The clip rectangle uncovered.
+void FillRect(QImage& target, QRect clip, const Uncovered& uncovered);
 
 // An index map along one axis: for each target position the picture position, or -1 for none.
 using AxisMap = std::vector<int>;
@@ -65,9 +97,9 @@ AxisMap IdentityMap(int n);
 // map[i] = i - shift where that lies in [0, n), else -1: the picture moved by `shift`.
 AxisMap ShiftMap(int n, int shift);
 
-// Within `clip`: target(x, y) = picture(columns[x], rows[y]), `empty` where either is -1.
+// Within `clip`: target(x, y) = picture(columns[x], rows[y]), uncovered where either is -1.
 void Remap(const QImage& picture, QImage& target, const AxisMap& columns, const AxisMap& rows,
-           QRect clip, std::uint32_t empty);
+           QRect clip, const Uncovered& uncovered);
 // The bounding box of the pixels a remap takes from the picture.
 QRect MappedBounds(const AxisMap& columns, const AxisMap& rows);
 

@@ -45,6 +45,8 @@ int MouseButtonBits(Qt::MouseButtons buttons) {
 } // namespace
 
 FXImage::FXImage(QWidget* parent) : QWidget(parent) {
+    panTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&panTimer_, &QTimer::timeout, this, [this] { Guarded([this] { panStep(); }); });
     // What lies beneath must show through wherever the frame buffer is transparent.
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -154,6 +156,7 @@ void FXImage::ZOrder(int position) {
 }
 
 void FXImage::setPictureFile(const QString& path) {
+    stopPan();
     if (path.isEmpty()) {
         endTransition();
         pictureFile_.clear();
@@ -171,6 +174,7 @@ void FXImage::setPictureFile(const QString& path) {
 }
 
 void FXImage::setPicture(const QImage& picture) {
+    stopPan();
     if (picture.isNull()) {
         setPictureFile(QString());
         return;
@@ -190,6 +194,7 @@ void FXImage::leaveStage() {
 }
 
 void FXImage::setVisibleProperty(bool visible) {
+    stopPan();
     if (!visible) {
         endTransition();
         hide();
@@ -206,6 +211,7 @@ void FXImage::setVisibleProperty(bool visible) {
 }
 
 void FXImage::Refresh() {
+    stopPan();
     const bool nested = running_;
     endTransition();
     if (!exitSwitches()) {
@@ -255,6 +261,11 @@ qint64 FXImage::framePeriodNs() const {
 
 void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     const QImage source = entry ? picture_ : shown_;
+    // Over the picture given for this entry, if it has the picture's size (as the frames do).
+    QImage backdrop = entry ? entryBackdrop_ : QImage();
+    entryBackdrop_ = QImage();
+    if (backdrop.size() != source.size())
+        backdrop = QImage();
     // The grain moves the effect by design pixels, whatever the screen's resolution.
     const qint64 extent = std::max(0, EffectExtent(effect, designSize()));
     const qint64 step = std::max(1, grain);
@@ -266,6 +277,7 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
         entry ? showAtOnce(source) : clearAtOnce();
         return;
     }
+    runningBackdrop_ = backdrop;
 
     // Maps are built before the clock starts, so the first pass is as quick as the others.
     const double scale = deviceScale();
@@ -282,15 +294,18 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     shown_ = QImage();
     // Over the window's own colour with nothing beneath, an opaque picture's frames are opaque
     // too: they are drawn straight into the window, without a frame buffer or blending.
-    opaqueFrames_ = overBackdrop() && source.format() == QImage::Format_RGB32;
+    // Over an opaque picture of its own, whatever lies beneath is hidden all the while.
+    const bool opaqueSource = source.format() == QImage::Format_RGB32;
+    opaqueFrames_ = opaqueSource && (backdrop.isNull() ? overBackdrop()
+                                                       : backdrop.format() == QImage::Format_RGB32);
     setAttribute(Qt::WA_OpaquePaintEvent, opaqueFrames_);
     if (!opaqueFrames_) {
         // The frame buffer holds the frame, blended over what lies beneath.
         frame_ = deviceImage();
         drawFrame(frame_, frame_.rect());
     }
-    // An entry starts from nothing: a picture shown before goes at once.
-    if (entry && wasShowing)
+    // An entry starts from nothing (or from its backdrop): a picture shown before goes at once.
+    if (entry && (wasShowing || !backdrop.isNull()))
         repaint();
 
     // The control may be ended, changed or even deleted by a handler that runs while events
@@ -385,7 +400,8 @@ void FXImage::prepareProgress(double progress) {
         for (const QRect& part : change)
             drawFrame(frame_, part);
     } else {
-        pendingInStore_ = drawIntoStore(change);
+        pendingInStore_ = drawIntoStore(
+            change, [this](QImage& view, const QRect& part) { drawFrame(view, part); });
     }
     effectNs_ += clock.nsecsElapsed();
 }
@@ -425,7 +441,8 @@ EffectFrame FXImage::frameAt(double progress) const {
     frame.progress = progress;
     frame.seed = lastSeed_;
     frame.scale = deviceScale();
-    frame.empty = opaqueFrames_ ? backdrop_.rgba() : 0u;
+    frame.empty = opaqueFrames_ && runningBackdrop_.isNull() ? backdrop_.rgba() : 0u;
+    frame.backdrop = runningBackdrop_.isNull() ? nullptr : &runningBackdrop_;
     return frame;
 }
 
@@ -451,6 +468,7 @@ void FXImage::finishTransition() {
         shown_ = runningSource_;
     setAttribute(Qt::WA_OpaquePaintEvent, runningEntry_ && shown_.format() == QImage::Format_RGB32);
     runningSource_ = QImage();
+    runningBackdrop_ = QImage();
     // From a blended frame to the resting picture (or to nothing): Qt paints it so.
     if (!opaqueFrames_)
         repaint();
@@ -465,6 +483,7 @@ void FXImage::endTransition() {
     frame_ = QImage();
     const QImage source = runningSource_;
     runningSource_ = QImage();
+    runningBackdrop_ = QImage();
     if (runningEntry_)
         showAtOnce(source);
     else

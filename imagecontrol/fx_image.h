@@ -19,14 +19,18 @@
 // p / passes of the length after the start, and each painted frame, at most one per frame of
 // the display, shows the latest pass that is due. A length of 0 shows the last pass at once.
 #include "effects/effect.h"
+#include "effects/pan_zoom.h"
 #include "forms/stage_fit.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -151,6 +155,28 @@ class FXImage : public QWidget {
     QImage frameBuffer() const;
     // The colour of the window beneath the controls (invalid: not known).
     void setBackdrop(QColor colour) { backdrop_ = colour; }
+    // The next entry comes in over this picture (of the entering picture's size: what another
+    // control showed in the same place) instead of over what lies beneath, so it goes from
+    // picture to picture. Its frames are whole pictures, drawn straight into the window when
+    // both are opaque. Used by that entry only; a null image, or one of another size, is none.
+    void setEntryBackdrop(const QImage& backdrop) { entryBackdrop_ = backdrop; }
+    // The picture shown at rest as it is drawn now (a pan's current frame); null: none.
+    QImage restingPicture() {
+        freshenShown();
+        return shown_;
+    }
+
+    // Pan and zoom of the picture at rest: for `durationMs`, `place` (device pixels) shows the
+    // crops of `pan` over `photo`, one frame per frame of the display. The loaded picture
+    // should be the pan's first frame. It stops at its last frame, or where it is when the
+    // picture changes, a transition starts, the control hides or stopPan() is called.
+    void startPan(const QImage& photo, QRect place, const PanZoom& pan, int durationMs);
+    void stopPan();
+    bool panRunning() const { return panTimer_.isActive(); }
+    // The last pan's painted frames: intervals between them (the first from its start) and the
+    // mean time spent drawing and painting one.
+    const std::vector<float>& lastPanIntervalsMs() const { return panIntervalsMs_; }
+    double lastPanWorkMs() const;
     // Of the last transition's frames, the mean time spent drawing the effect, a part of
     // lastPassWorkMs(); the rest is painting.
     double lastPassEffectMs() const { return lastPassEffectMs_; }
@@ -170,7 +196,9 @@ class FXImage : public QWidget {
     // screen: drawn into the window's image beforehand where it can be, else painted then.
     void prepareProgress(double progress);
     void presentProgress();
-    bool drawIntoStore(const QRegion& change);
+    // `draw` draws a part of the frame (device pixels of the control) into a view of the store.
+    bool drawIntoStore(const QRegion& change,
+                       const std::function<void(QImage&, const QRect&)>& draw);
     bool presentStore(const QRegion& change);
     // The store is flushed and drawn in bands behind the X server's fences.
     bool useFences(QWindow* handle);
@@ -244,7 +272,26 @@ class FXImage : public QWidget {
     double lastPassEffectMs_ = 0;
     quint64 transitionId_ = 0; // changes when a transition starts or is ended from outside
     QImage runningSource_;
+    QImage entryBackdrop_;                 // the next entry's (null: what lies beneath)
+    QImage runningBackdrop_;               // the running transition's
     std::unique_ptr<ServerFences> fences_; // on an X server, while a transition runs
+    // The running pan.
+    void panStep();
+    QTimer panTimer_;
+    QElapsedTimer panClock_;
+    QImage panPhoto_;
+    QRect panPlace_;
+    PanZoom pan_;
+    qint64 panDurationNs_ = 0;
+    qint64 panLastNs_ = 0;
+    qint64 panPeriodNs_ = 0;
+    qint64 panSlot_ = 0; // the next frame's moment, in frames of the display from the start
+    qint64 panWorkNs_ = 0;
+    std::vector<float> panIntervalsMs_;
+    QRectF panCrop_;          // the crop on the screen
+    bool shownStale_ = false; // the pan's frames went straight into the window, not into shown_
+    // Brings the resting picture up to the pan's frame on the screen.
+    void freshenShown();
 };
 
 } // namespace pelorix

@@ -9,6 +9,7 @@
 
 #include <QBackingStore>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -45,11 +46,16 @@ QRegion FXImage::toLogical(const QRegion& device) const {
 // fences, and the next frame is drawn into each band as soon as the server has read it. Only for a
 // control in a window on the screen with nothing above the changed part; whatever Qt paints there
 // later is this same frame.
-bool FXImage::drawIntoStore(const QRegion& change) {
+bool FXImage::drawIntoStore(const QRegion& change,
+                            const std::function<void(QImage&, const QRect&)>& draw) {
+    // Off the screen (the lock's child draws there) a window reaches the display only through
+    // what is painted, which the lock's frame copier follows: there every frame is painted.
+    static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     QWidget* top = window();
     QBackingStore* store = top ? top->backingStore() : nullptr;
     QWindow* handle = top ? top->windowHandle() : nullptr;
-    if (!store || !handle || !handle->isExposed() || top->testAttribute(Qt::WA_DontShowOnScreen))
+    if (offscreen || !store || !handle || !handle->isExposed() ||
+        top->testAttribute(Qt::WA_DontShowOnScreen))
         return false;
     const QRect logical = toLogical(change.boundingRect());
     const QRect inWindow = logical.translated(mapTo(top, QPoint(0, 0)));
@@ -84,11 +90,11 @@ bool FXImage::drawIntoStore(const QRegion& change) {
                         continue;
                     fences_->waitFor(band.translated(at));
                     for (const QRect& rect : part)
-                        drawFrame(view, rect);
+                        draw(view, rect);
                 }
             } else {
                 for (const QRect& part : change)
-                    drawFrame(view, part);
+                    draw(view, part);
             }
             drawn = true;
         }
@@ -156,6 +162,7 @@ void FXImage::paintEvent(QPaintEvent* event) {
         }
         if (shown_.isNull())
             return; // nothing shown: what lies beneath shows through
+        freshenShown();
         // An opaque picture replaces what is beneath; no blending is needed.
         if (shown_.format() == QImage::Format_RGB32)
             painter.setCompositionMode(QPainter::CompositionMode_Source);

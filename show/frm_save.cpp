@@ -256,8 +256,11 @@ void FrmSave::resizeEvent(QResizeEvent* e) {
 void FrmSave::ChoosePictures() {
     pictureFolder_ = imageDir;
     // Listing and decoding start now, so the first photo is ready when the show starts.
+    // A photo that pans is decoded larger than the screen, so its zoom stays sharp.
+    const QSize window(scaleWidth(), scaleHeight());
     if (!HoldsScriptPictures(imageDir))
-        photos_ = std::make_unique<PhotoShow>(imageDir, QSize(scaleWidth(), scaleHeight()));
+        photos_ =
+            std::make_unique<PhotoShow>(imageDir, PanZoomOn() ? PanDecodeArea(window) : window);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -491,8 +494,9 @@ void FrmSave::closingGroup(int) {
     stopCheck();
 }
 
-// One photo: it is prepared in the control that is free while the previous photo leaves from
-// the other, then comes in with the entry effect. Title steps have no place here.
+// One photo: it is prepared in the control that is free, then comes in with the entry effect
+// straight over the photo shown before (as that photo stands, where its pan has brought it),
+// which then goes without an effect of its own. Title steps have no place here.
 void FrmSave::ShowPhotoStep() {
     if (endShow)
         return;
@@ -528,35 +532,64 @@ void FrmSave::ShowPhotoStep() {
     setEffect(from, false);
     setShown(into, false);
     setExits(into, false);
-    setPhoto(into, *photo);
+    // Kept for the rest only: the control holds the photo's first frame.
+    PhotoOnScreen shown = setPhoto(into, *photo);
     photo.reset();
     if (stopCheck())
         return;
-    setExits(from, true);
-    setEffect(from, true);
-    refresh(from);
-    setShown(from, false);
-    setFile(from, QString());
-    if (stopCheck())
-        return;
+    // Both controls cover the window: the new photo's frames are whole pictures over the old
+    // one, and what lies outside the new photo's place goes to black with the same effect.
+    // The old photo stands where its pan has brought it.
+    images_[from - 1]->stopPan();
+    tracePan(from);
+    const QImage before = images_[from - 1]->restingPicture();
+    if (!before.isNull()) {
+        trace(into, "over", QString::number(from));
+        images_[into - 1]->setEntryBackdrop(before);
+    }
     toFront(into);
     setEffect(into, true);
     setEntry(into, true);
     photoControl_ = into;
     setShown(into, true);
+    // The old photo is hidden beneath the new one: it goes at once.
+    setShown(from, false);
+    setFile(from, QString());
+    if (stopCheck())
+        return;
+    startRest(into, shown);
 }
 
-void FrmSave::setPhoto(int n, const Photo& photo) {
+void FrmSave::startRest(int n, const PhotoOnScreen& shown) {
+    const int restMs = (tmrSpeed - 1) * 1000;
+    if (!PanZoomOn() || restMs <= 0 || shown.pan.from == shown.pan.to)
+        return;
+    trace(n, "pan", QString::number(restMs));
+    images_[n - 1]->startPan(shown.photo, shown.place, shown.pan, restMs);
+}
+
+PhotoOnScreen FrmSave::setPhoto(int n, const Photo& photo) {
     trace(n, "photo", QDir(pictureFolder_).relativeFilePath(photo.path));
     FXImage* image = images_[n - 1];
-    // Decoded fitted inside the window keeping its shape; centred on the black.
-    const QSize size = photo.image.size();
-    // A photo has the window's pixels, not the stage's.
+    // A photo has the window's pixels, not the stage's: the control covers the window, the
+    // photo fitted inside it keeping its shape, centred on black.
+    const QSize window(scaleWidth(), scaleHeight());
+    std::optional<PanChoice> pan;
+    if (PanZoomOn()) {
+        // Another way each photo, zooming in and out in turn.
+        pan = PanChoice{
+            (lastPan_.direction + 1 + static_cast<int>(effectRandom_.bounded(PanDirections - 1))) %
+                PanDirections,
+            !lastPan_.zoomIn};
+        lastPan_ = *pan;
+    }
+    PhotoOnScreen shown = PlacePhoto(photo.image, window, pan);
     image->leaveStage();
-    image->setGeometry(QRect(
-        QPoint((scaleWidth() - size.width()) / 2, (scaleHeight() - size.height()) / 2), size));
-    image->setPicture(photo.image);
+    image->setGeometry(QRect(QPoint(0, 0), window));
+    image->setPicture(shown.first);
+    shown.first = QImage(); // the control holds it
     DoEvents();
+    return shown;
 }
 
 void FrmSave::pickRandomEffect(int n) {
@@ -627,6 +660,20 @@ void FrmSave::traceTransition(int n, quint64 before) const {
                                .arg(image.lastTransitionMs(), 0, 'f', 1)
                                .arg(image.lastPassWorkMs(), 0, 'f', 3)
                                .arg(image.lastPassEffectMs(), 0, 'f', 3)
+                               .arg(intervals.join(QLatin1Char(',')))));
+}
+
+void FrmSave::tracePan(int n) const {
+    const FXImage& image = *images_[n - 1];
+    if (!TraceShow() || image.lastPanIntervalsMs().empty())
+        return;
+    QStringList intervals;
+    for (float ms : image.lastPanIntervalsMs())
+        intervals << QString::number(ms, 'f', 2);
+    TraceMoment(qPrintable(QStringLiteral("pan %1 frames %2 work %3 ms intervals %4")
+                               .arg(n)
+                               .arg(image.lastPanIntervalsMs().size())
+                               .arg(image.lastPanWorkMs(), 0, 'f', 3)
                                .arg(intervals.join(QLatin1Char(',')))));
 }
 

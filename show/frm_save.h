@@ -3,6 +3,7 @@
 // script until a key, a real mouse movement or the loss of activation ends it.
 #include "forms/form.h"
 #include "forms/stage_fit.h"
+#include "show/photo_frame.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -117,7 +118,9 @@ class FrmSave : public Form {
     // The folder's own photos in place of the script (when it does not hold the script).
     void ChoosePictures();
     void ShowPhotoStep();
-    void setPhoto(int n, const Photo& photo);
+    PhotoOnScreen setPhoto(int n, const Photo& photo);
+    // Image n's photo rests: it pans and zooms over the display time, when that is on.
+    void startRest(int n, const PhotoOnScreen& shown);
     // With RandomEffect on, image n (3 or 4) takes a new effect before its next transition.
     void pickRandomEffect(int n);
 
@@ -136,6 +139,8 @@ class FrmSave : public Form {
     void trace(int n, const char* what, const QString& value = {});
     // For the measuring script: how the transition just run on image n went on the screen.
     void traceTransition(int n, quint64 before) const;
+    // And how image n's last pan went.
+    void tracePan(int n) const;
 
     FXImage* images_[4] = {nullptr, nullptr, nullptr, nullptr};
     StageMap stage_;
@@ -146,6 +151,7 @@ class FrmSave : public Form {
     std::unique_ptr<PhotoShow> photos_;
     QString pictureFolder_;
     int photoControl_ = 4; // the control that shows the current photo
+    PanChoice lastPan_{0, false};
     int lastRandomEffect_ = -1;
     QRandomGenerator effectRandom_{QRandomGenerator::global()->generate()};
     std::function<void(const QString&)> trace_;

@@ -27,12 +27,8 @@ show_black() {
 
 # show_wait_moment WHAT [SECONDS]: waits until the traced program reports the moment.
 show_wait_moment() {
-    local limit=${2:-10}
-    for _ in $(seq $((limit * 20))); do
-        grep -q "^pelorix: $1 at" "$WORK/pelorix.log" && return 0
-        sleep 0.05
-    done
-    echo "e2e: no '$1' within ${limit}s" >&2
+    px_wait_until "${2:-10}" grep -q "^pelorix: $1 at" "$WORK/pelorix.log" && return 0
+    echo "e2e: no '$1' within ${2:-10}s" >&2
     return 1
 }
 
@@ -79,21 +75,13 @@ lock_down() { ! lock_up "$1"; }
 
 # lock_wait_up TITLE [SECONDS] / lock_wait_down TITLE [SECONDS]
 lock_wait_up() {
-    local limit=${2:-10}
-    for _ in $(seq $((limit * 20))); do
-        lock_up "$1" && return 0
-        sleep 0.05
-    done
-    echo "e2e: no '$1' in the lock within ${limit}s" >&2
+    px_wait_until "${2:-10}" lock_up "$1" && return 0
+    echo "e2e: no '$1' in the lock within ${2:-10}s" >&2
     return 1
 }
 lock_wait_down() {
-    local limit=${2:-10}
-    for _ in $(seq $((limit * 20))); do
-        lock_up "$1" || return 0
-        sleep 0.05
-    done
-    echo "e2e: '$1' still in the lock after ${limit}s" >&2
+    px_wait_until "${2:-10}" lock_down "$1" && return 0
+    echo "e2e: '$1' still in the lock after ${2:-10}s" >&2
     return 1
 }
 
@@ -146,14 +134,11 @@ show_logger_got() { lock_logger_got; }
 # show_wait_count TITLE COUNT [SECONDS]: waits until the lock's child has shown the window
 # COUNT times (a new child shows the show window again).
 show_wait_count() {
-    local limit=${3:-10}
-    for _ in $(seq $((limit * 50))); do
-        [ "$(lock_shown_all "$1")" -ge "$2" ] && return 0
-        sleep 0.02
-    done
-    echo "e2e: '$1' not shown $2 times within ${limit}s" >&2
+    px_wait_until "${3:-10}" lock_shown_reach "$1" "$2" && return 0
+    echo "e2e: '$1' not shown $2 times within ${3:-10}s" >&2
     return 1
 }
+lock_shown_reach() { [ "$(lock_shown_all "$1")" -ge "$2" ]; }
 
 # show_wake_to_prompt [SECONDS]: presses Shift (which types nothing) until the prompt is up;
 # prints the milliseconds it took.

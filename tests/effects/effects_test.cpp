@@ -44,6 +44,36 @@ QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progre
     return target;
 }
 
+// The frame over a backdrop, into a target holding garbage.
+QImage FrameOver(int effect, const QImage& picture, const QImage& backdrop, EffectPhase phase,
+                 double progress, double scale, QRect clip = {}) {
+    QImage target(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    target.fill(0xDEADBEEF);
+    EffectFrame frame;
+    frame.picture = &picture;
+    frame.target = &target;
+    frame.phase = phase;
+    frame.progress = progress;
+    frame.seed = 7;
+    frame.scale = scale;
+    frame.clip = clip;
+    frame.empty = 0xFF000000u;
+    frame.backdrop = &backdrop;
+    DrawEffectFrame(effect, frame);
+    return target;
+}
+
+// An opaque backdrop unlike the picture anywhere.
+QImage Backdrop(QSize size) {
+    QImage backdrop(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(backdrop.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(255 - (x * 3 & 127), 128 + ((x + y) & 127), 255 - (y & 255));
+    }
+    return backdrop;
+}
+
 QRegion Change(int effect, const QImage& picture, EffectPhase phase, double from, double to) {
     EffectFrame frame;
     frame.picture = &picture;
@@ -330,6 +360,63 @@ class EffectsTest : public QObject {
             }
             QCOMPARE(Frame(effect, picture, phase, 0.4, 1, 1.0, {}, 0xFF000000u), expected);
         }
+    }
+
+    // Over a backdrop (the picture shown before) a frame is the frame over nothing laid over
+    // the backdrop: wherever the effect leaves the picture's place, the backdrop's own pixel,
+    // and nothing else of it (no shading or moving of the backdrop). Small and large pictures,
+    // so that every drawing path (gathered, vector, banded on threads) is taken; a clipped
+    // frame is the same frame inside its clip.
+    void backdropShowsWhereTheFrameIsEmpty_data() {
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        for (int effect = 0; effect < EffectCount; ++effect) {
+            const char* name = EffectNames[static_cast<std::size_t>(effect)];
+            QTest::addRow("%d %s, small", effect, name) << effect << Size << 1.0;
+            QTest::addRow("%d %s, large", effect, name) << effect << QSize(1283, 917) << 4.5;
+        }
+    }
+    void backdropShowsWhereTheFrameIsEmpty() {
+        QFETCH(int, effect);
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        const QImage picture = Picture(size);
+        const QImage backdrop = Backdrop(size);
+        const QRect clip(size.width() / 5, size.height() / 3, size.width() / 2, size.height() / 3);
+        for (EffectPhase phase : {EffectPhase::Entry, EffectPhase::Exit}) {
+            for (double progress : {0.0, 0.23, 0.5, 0.81, 1.0}) {
+                QImage expected = Frame(effect, picture, phase, progress, 7, scale);
+                for (int y = 0; y < expected.height(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+                    const auto* back = reinterpret_cast<const QRgb*>(backdrop.constScanLine(y));
+                    for (int x = 0; x < expected.width(); ++x)
+                        if (line[x] == 0)
+                            line[x] = back[x];
+                }
+                const QString at = QStringLiteral("%1 at %2")
+                                       .arg(phase == EffectPhase::Entry ? "entry" : "exit")
+                                       .arg(progress);
+                QVERIFY2(FrameOver(effect, picture, backdrop, phase, progress, scale) == expected,
+                         qPrintable(at));
+                const QImage part =
+                    FrameOver(effect, picture, backdrop, phase, progress, scale, clip);
+                QVERIFY2(part.copy(clip) == expected.copy(clip), qPrintable(at + " clipped"));
+                QCOMPARE(part.pixel(0, 0), 0xDEADBEEFu);
+            }
+        }
+    }
+
+    // A backdrop of another size than the frame is not used; one in another format is.
+    void backdropOfAnotherSizeOrFormat() {
+        const QImage picture = Picture();
+        const QImage small = Backdrop(QSize(20, 20));
+        QCOMPARE(FrameOver(1, picture, small, EffectPhase::Entry, 0, 1.0),
+                 Frame(1, picture, EffectPhase::Entry, 0, 1, 1.0, {}, 0xFF000000u));
+        const QImage backdrop = Backdrop(Size);
+        const QImage rgb888 = backdrop.convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(FrameOver(1, picture, rgb888, EffectPhase::Entry, 0, 1.0),
+                 backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     // Outside the change two successive frames are the same, so only the change needs

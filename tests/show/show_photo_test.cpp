@@ -8,6 +8,7 @@
 #include "imagecontrol/fx_image.h"
 #include "settings/globals.h"
 #include "show/frm_save.h"
+#include "show/photo_frame.h"
 #include "show/picture_script.h"
 #include "show/random_effect.h"
 #include "show_fixture.h"
@@ -24,17 +25,29 @@ namespace {
 
 const QSize ScreenSize(800, 600);
 
+// The bounding box of the pixels that are not black.
+QRect Lit(const QImage& picture) {
+    QRect lit;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFFu) != 0)
+                lit |= QRect(x, y, 1, 1);
+    return lit;
+}
+
 // A show run by its own loop until `wanted` photos have come in (or the operation `until`),
 // then ended as by a key.
 struct RunShow {
     QStringList trace;
     QStringList photos;
-    QList<QRect> places; // where each photo's control stood when it came in
+    QList<QRect> places;   // where each photo showed once it had come in
+    QList<QRect> controls; // the control it came in on
     QString folderAfter;
     bool playedPhotos = false;
 
     RunShow(int wanted, const QString& until = {}) {
         FrmSave save;
+        int shownOn = 0;
         playedPhotos = save.playsPhotos();
         for (int n = 1; n <= 4; ++n) {
             save.fxImage(n)->setEntryLength(0);
@@ -44,11 +57,15 @@ struct RunShow {
             trace << op;
             if (op.contains(QLatin1String(".photo ")))
                 photos << op.section(QLatin1Char(' '), 1);
-            if (op.endsWith(QLatin1String(".visible 1")) && !photos.isEmpty() &&
-                photos.size() > places.size()) {
-                const int n = op.left(1).toInt();
-                places << save.fxImage(n)->geometry();
+            // The operation after a showing: the photo has come in.
+            if (shownOn > 0) {
+                places << Lit(save.fxImage(shownOn)->restingPicture());
+                controls << save.fxImage(shownOn)->geometry();
+                shownOn = 0;
             }
+            if (op.endsWith(QLatin1String(".visible 1")) && !photos.isEmpty() &&
+                photos.size() > places.size())
+                shownOn = op.left(1).toInt();
             if (photos.size() > wanted || op == until)
                 endShow = true;
         });
@@ -102,7 +119,16 @@ class ShowPhotoTest : public QObject {
         QVERIFY(!HoldsScriptPictures(folder));
     }
 
+    void playsTheFolderPhotos_data() {
+        QTest::addColumn<QString>("panZoom");
+        QTest::newRow("still") << QStringLiteral("False");
+        QTest::newRow("pan and zoom") << QStringLiteral("True");
+    }
     void playsTheFolderPhotos() {
+        QFETCH(QString, panZoom);
+        pelorix::panZoom = panZoom;
+        // A photo decoded larger for its pan may land a pixel off the still one's place.
+        const int slack = PanZoomOn() ? 1 : 0;
         const RunShow show(6);
         QVERIFY(show.playedPhotos);
         // Every readable photo once before any repeats; the bad files never.
@@ -117,31 +143,64 @@ class ShowPhotoTest : public QObject {
             QVERIFY2(!op.startsWith(QLatin1String("1.file")) &&
                          !op.startsWith(QLatin1String("2.file")),
                      qPrintable(op));
-        // Each photo fitted inside the window keeping its shape, centred.
+        // Each photo fitted inside the window keeping its shape, centred, on a control that
+        // covers the window: black all round it, nothing left of the photo before.
+        QVERIFY(show.places.size() >= 5);
         for (int i = 0; i < show.places.size(); ++i) {
+            QCOMPARE(show.controls[i], QRect(QPoint(0, 0), ScreenSize));
             const QRect place = show.places[i];
             const QString name = show.photos[i];
             const QRect expected = name == QLatin1String("wide.jpg") ? QRect(0, 166, 800, 267)
                                    : name == QLatin1String("alpha.png")
                                        ? QRect(100, 0, 600, 600)
                                        : QRect(200, 0, 400, 600); // upright: 2 x 3
-            QCOMPARE(place, expected);
+            if ((place.topLeft() - expected.topLeft()).manhattanLength() > 2 * slack ||
+                std::abs(place.width() - expected.width()) > 2 * slack ||
+                std::abs(place.height() - expected.height()) > 2 * slack)
+                QFAIL(qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                     .arg(name)
+                                     .arg(place.x())
+                                     .arg(place.y())
+                                     .arg(place.width())
+                                     .arg(place.height())));
         }
     }
 
     void photoStepOperations() {
+        tmrSpeed = 3;
         const RunShow show(2);
-        // The second photo goes into the control the first did not use, while the first
-        // leaves with its exit effect; then it comes in with the entry effect.
+        // The second photo goes into the control the first did not use and comes in with the
+        // entry effect over the first, which then goes without an effect of its own; then the
+        // new photo rests, panning over the display time.
         qsizetype at = 0;
         while (at < show.trace.size() && !show.trace[at].startsWith(QLatin1String("4.photo ")))
             ++at;
         QVERIFY2(at > 3 && at < show.trace.size(), qPrintable(show.trace.join(QLatin1Char('|'))));
-        const QStringList ops = show.trace.mid(at - 3, 13);
+        const QStringList ops = show.trace.mid(at - 3, 12);
         QCOMPARE(ops,
                  (QStringList{"3.effect 0", "4.visible 0", "4.exits 0", "4.photo " + show.photos[1],
-                              "3.exits 1", "3.effect 1", "3.refresh", "3.visible 0", "3.file",
-                              "4.zorder", "4.effect 1", "4.entry 1", "4.visible 1"}));
+                              "4.over 3", "4.zorder", "4.effect 1", "4.entry 1", "4.visible 1",
+                              "3.visible 0", "3.file", "4.pan 2000"}));
+        // The first photo came in from black, over nothing.
+        QVERIFY(!show.trace.mid(0, at).join(QLatin1Char('|')).contains(QLatin1String(".over ")));
+    }
+
+    // With pan and zoom off, or no display time, the photo rests still.
+    void noPanWhenOffOrNoTime_data() {
+        QTest::addColumn<QString>("panZoom");
+        QTest::addColumn<qint16>("speed");
+        QTest::newRow("off") << QStringLiteral("False") << qint16(3);
+        QTest::newRow("no display time") << QStringLiteral("True") << qint16(1);
+    }
+    void noPanWhenOffOrNoTime() {
+        QFETCH(QString, panZoom);
+        QFETCH(qint16, speed);
+        pelorix::panZoom = panZoom;
+        tmrSpeed = speed;
+        const RunShow show(2);
+        QVERIFY(show.trace.contains(QStringLiteral("4.over 3")));
+        for (const QString& op : show.trace)
+            QVERIFY2(!op.contains(QLatin1String(".pan ")), qPrintable(op));
     }
 
     void folderWithScriptPlaysTheScript() {
@@ -192,8 +251,10 @@ class ShowPhotoTest : public QObject {
         for (const QString& op : show.trace)
             if (op.contains(QLatin1String(".random ")))
                 effects << op.section(QLatin1Char(' '), 1).toInt();
-        // An exit and an entry for each photo after the first.
-        QVERIFY(effects.size() >= 8);
+        // An entry for each photo, and no exit: the entry is the transition.
+        QVERIFY(effects.size() >= 5);
+        for (const QString& op : show.trace)
+            QVERIFY2(!op.endsWith(QLatin1String(".refresh")), qPrintable(op));
         for (int i = 0; i < effects.size(); ++i) {
             QVERIFY(effects[i] > 0 && effects[i] < 114 && effects[i] != 51);
             if (i > 0)
@@ -206,6 +267,36 @@ class ShowPhotoTest : public QObject {
         const RunShow show(2);
         for (const QString& op : show.trace)
             QVERIFY(!op.contains(QLatin1String(".random ")));
+    }
+
+    // A photo on the screen: fitted and centred in a window-sized opaque picture, black round
+    // it, a half-transparent pixel as it looks over the black window; still, the whole photo
+    // one for one; panning, its first crop.
+    void placedPhoto_data() {
+        QTest::addColumn<bool>("pan");
+        QTest::newRow("still") << false;
+        QTest::newRow("panning") << true;
+    }
+    void placedPhoto() {
+        QFETCH(bool, pan);
+        QImage photo(pan ? QSize(440, 330) : QSize(400, 300), QImage::Format_ARGB32_Premultiplied);
+        photo.fill(qRgba(200, 40, 10, 255));
+        photo.setPixel(0, 0, qPremultiply(qRgba(255, 0, 0, 128)));
+        const std::optional<PanChoice> choice =
+            pan ? std::optional<PanChoice>(PanChoice{2, true}) : std::nullopt;
+        const PhotoOnScreen shown = PlacePhoto(photo, QSize(500, 300), choice);
+        QCOMPARE(shown.place, QRect(50, 0, 400, 300));
+        QCOMPARE(shown.first.size(), QSize(500, 300));
+        QCOMPARE(shown.first.format(), QImage::Format_RGB32);
+        QCOMPARE(Lit(shown.first), shown.place);
+        QCOMPARE(shown.pan.from, QRectF(QPointF(0, 0), QSizeF(photo.size())));
+        QCOMPARE(shown.pan.to == shown.pan.from, !pan);
+        if (!pan) {
+            QCOMPARE(shown.first.pixel(50, 0), qRgb(128, 0, 0));
+            QCOMPARE(shown.first.copy(shown.place).convertToFormat(QImage::Format_RGB32),
+                     shown.photo);
+        }
+        QCOMPARE(PlacePhoto(QImage(), QSize(500, 300), choice).first, QImage());
     }
 
     void nextRandomEffect() {

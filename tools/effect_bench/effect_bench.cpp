@@ -2,13 +2,15 @@
 // prints a CSV table (milliseconds), the worst figures and, as the floor no frame can beat, the
 // time of one copy of a whole frame of the same size.
 //
-// Usage: effect-bench [--size WxH] [--single-shot] [--threads N] [--only E,E...]
+// Usage: effect-bench [--size WxH] [--photo] [--single-shot] [--threads N] [--only E,E...]
 //                    [frames-per-transition]
+//        effect-bench --pan [--size WxH] [--threads N] [frames]   (a photo's pan and zoom)
 //        effect-bench --help
 //        effect-bench --mean FRAMES EFFECT...   (mean entry and exit frame times at 640 x 480,
 //                                                for comparisons with per-frame averages)
 // --size is the screen: frames are drawn at the stage fitted to it (3840x2160: 2880 x 2160, 4.5
-// pixels per design pixel), as the show draws them; the default is the design's 640 x 480.
+// pixels per design pixel), as the show draws them; the default is the design's 640 x 480. With
+// --photo the frames are a photo show's: the whole screen, over the photo shown before.
 // Without --single-shot each frame is drawn five times and its quickest run counts, so that a
 // moment of preemption by another process does not pass for the effect's own worst case. With
 // it each frame is drawn once, the processor's caches emptied before it, as in the show, where
@@ -17,6 +19,7 @@
 // build time. Each effect's line is printed as soon as it is timed, also into a pipe or a file,
 // so a long run shows its progress.
 #include "effects/effect.h"
+#include "effects/pan_zoom.h"
 #include "effects/parallel_rows.h"
 #include "effects/raster_ops.h"
 #include "forms/stage_fit.h"
@@ -72,6 +75,8 @@ void ColdCache() {
 struct Options {
     QSize screen = DesignStage;
     bool singleShot = false;
+    bool photo = false;
+    bool pan = false;
     int frames = 120;
     std::vector<int> only; // the effects to time; all when empty
 };
@@ -83,7 +88,7 @@ struct Figures {
 };
 
 Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QImage& target,
-             int frames, double scale, bool singleShot) {
+             int frames, double scale, bool singleShot, const QImage* backdrop = nullptr) {
     const int repeats = singleShot ? 1 : 5;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
@@ -95,6 +100,7 @@ Figures Time(int effect, pelorix::EffectPhase phase, const QImage& picture, QIma
         frame.progress = frames > 1 ? static_cast<double>(i) / (frames - 1) : 1.0;
         frame.seed = 12345;
         frame.scale = scale;
+        frame.backdrop = backdrop;
         double best = 1e9;
         for (int r = 0; r < repeats; ++r) {
             if (singleShot)
@@ -137,6 +143,35 @@ double CopyFloor(const QImage& picture, QImage& target, bool banded) {
     return times[times.size() / 2];
 }
 
+// The frames of a pan and zoom over a 3:2 photo fitted to the screen, decoded for the pan, as
+// the photo show draws them each frame of the display while the photo rests.
+int Pan(const Options& options) {
+    const QSize screen = options.screen;
+    const int placeWidth = std::min(screen.width(), screen.height() * 3 / 2);
+    const QRect place(QPoint((screen.width() - placeWidth) / 2, 0),
+                      QSize(placeWidth, placeWidth * 2 / 3));
+    const QSize decode = pelorix::PanDecodeArea(screen);
+    const QImage photo = TestPicture(QSize(std::min(decode.width(), decode.height() * 3 / 2),
+                                           std::min(decode.height(), decode.width() * 2 / 3)));
+    QImage target(screen, QImage::Format_RGB32);
+    target.fill(0xFF000000u);
+    const pelorix::PanZoom pan = pelorix::ChoosePanZoom(photo.size(), place.size(), 3, true);
+    std::vector<double> times;
+    for (int i = 0; i < options.frames; ++i) {
+        const auto start = Clock::now();
+        pelorix::DrawPanZoom(photo, pan.at(static_cast<double>(i) / (options.frames - 1)), target,
+                             place);
+        times.push_back(Ms(Clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("pan and zoom of a %dx%d photo into %dx%d of a %dx%d screen, %d threads: median "
+                "%.3f ms, max %.3f ms a frame (%d frames)\n",
+                photo.width(), photo.height(), place.width(), place.height(), screen.width(),
+                screen.height(), pelorix::EffectThreads(), times[times.size() / 2], times.back(),
+                options.frames);
+    return 0;
+}
+
 int Means(int argc, char** argv) {
     const QImage picture = TestPicture(DesignStage);
     QImage target(DesignStage, QImage::Format_ARGB32_Premultiplied);
@@ -160,6 +195,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string_view arg(argv[i]);
         if (arg == "--single-shot") {
             options.singleShot = true;
+        } else if (arg == "--photo") {
+            options.photo = true;
+        } else if (arg == "--pan") {
+            options.pan = true;
         } else if (arg == "--size" && i + 1 < argc) {
             int w = 0, h = 0;
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 16 || h < 16)
@@ -182,10 +221,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 } // namespace
 
 const char Usage[] =
-    "usage: effect-bench [--size WxH] [--single-shot] [--threads N] [--only E,E...] "
+    "usage: effect-bench [--size WxH] [--photo] [--single-shot] [--threads N] [--only E,E...] "
     "[frames-per-transition]\n"
     "       effect-bench --mean FRAMES EFFECT...\n"
+    "       effect-bench --pan [--size WxH] [--threads N] [frames]\n"
     "  --size WxH      the screen; frames are drawn at the stage fitted to it (default 640x480)\n"
+    "  --photo         a photo show's frames: the whole screen, over the photo before\n"
     "  --single-shot   each frame drawn once, the caches emptied before it (default: best of 5)\n"
     "  --threads N     drawing threads, 1 to 16 (default: up to 4)\n"
     "  --only E,E...   time only these effect numbers\n"
@@ -205,12 +246,22 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     }
-    const QSize size = pelorix::FitStage(DesignStage, QRect(QPoint(0, 0), options.screen)).size();
-    const double scale = static_cast<double>(size.width()) / DesignStage.width();
+    if (options.pan)
+        return Pan(options);
+    // A photo's control covers the screen in its own pixels (one per design pixel).
+    const QSize size =
+        options.photo ? options.screen
+                      : pelorix::FitStage(DesignStage, QRect(QPoint(0, 0), options.screen)).size();
+    const double scale =
+        options.photo ? 1.0 : static_cast<double>(size.width()) / DesignStage.width();
     const QImage picture = TestPicture(size);
+    const QImage before = picture.mirrored(true, true);
+    const QImage* backdrop = options.photo ? &before : nullptr;
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
-    std::printf("# screen %dx%d, stage %dx%d (%.3g pixels per design pixel), %s, %d threads\n",
-                options.screen.width(), options.screen.height(), size.width(), size.height(), scale,
+    std::printf("# screen %dx%d, %s %dx%d (%.3g pixels per design pixel), %s, %d threads\n",
+                options.screen.width(), options.screen.height(),
+                options.photo ? "photo frames (entries over the photo before)" : "stage",
+                size.width(), size.height(), scale,
                 options.singleShot ? "single-shot, caches emptied" : "best of five",
                 pelorix::EffectThreads());
     std::printf("effect,name,entry_median_ms,entry_max_ms,exit_median_ms,exit_max_ms,map_ms\n");
@@ -226,7 +277,7 @@ int main(int argc, char** argv) {
         pelorix::PrepareEffect(effect, size, 12345, scale);
         const double build = Ms(Clock::now() - start);
         const Figures entry = Time(effect, pelorix::EffectPhase::Entry, picture, target,
-                                   options.frames, scale, options.singleShot);
+                                   options.frames, scale, options.singleShot, backdrop);
         const Figures exit = Time(effect, pelorix::EffectPhase::Exit, picture, target,
                                   options.frames, scale, options.singleShot);
         std::printf("%d,%s,%.3f,%.3f,%.3f,%.3f,%.1f\n", effect,
