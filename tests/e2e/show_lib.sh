@@ -162,7 +162,7 @@ show_wake_to_prompt() {
 show_wait_next_try() {
     local limit=${1:-35} until
     until=$(awk '/^pelorix: lock child hears .*, next try in [0-9]+ ms at [0-9]+ ms$/ {
-        t = $(NF - 1) + $(NF - 4) } END { print t + 0 }' "$WORK/pelorix.log")
+        t = $(NF - 1) + $(NF - 4) } END { printf "%.0f\n", t }' "$WORK/pelorix.log")
     [ $((until - $(date +%s%3N))) -le $((limit * 1000)) ] || return 1
     while [ "$(date +%s%3N)" -lt "$until" ]; do sleep 0.05; done
 }
