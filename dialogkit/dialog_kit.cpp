@@ -2,6 +2,7 @@
 
 #include "dialogkit/message_edit.h"
 #include "drawing/panel_drawing.h"
+#include "forms/dialog_zoom.h"
 #include "forms/fitting_font.h"
 #include "forms/form.h"
 #include "forms/screen.h"
@@ -231,7 +232,7 @@ QStyle* PasswordCharStyle() {
 }
 
 // "MS Sans Serif" of the designs: the system's sans-serif face.
-QFont DialogFont(FontKind kind) {
+QFont DialogFont(FontKind kind, double zoom) {
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     switch (kind) {
@@ -249,6 +250,8 @@ QFont DialogFont(FontKind kind) {
         font.setBold(true);
         break;
     }
+    if (zoom != 1.0)
+        font.setPointSizeF(font.pointSizeF() * zoom);
     return font;
 }
 
@@ -258,16 +261,22 @@ void SetColour(QWidget& control, QPalette::ColorRole role, const QColor& colour)
     control.setPalette(pal);
 }
 
-Controls BuildControls(Form& form, std::span<const ControlSpec> table) {
+Controls BuildControls(Form& form, std::span<const ControlSpec> table, double zoom) {
     Controls controls;
     std::vector<std::pair<int, QWidget*>> focusable;
     for (const ControlSpec& spec : table) {
         QWidget* w = MakeControl(&form, spec);
         w->setObjectName(QString::fromUtf8(spec.name));
-        w->setGeometry(PixelsX(spec.left), PixelsY(spec.top), PixelsX(spec.width),
-                       PixelsY(spec.height));
-        if (spec.font != FontKind::Normal)
-            w->setFont(DialogFont(spec.font));
+        // The design's pixels, zoomed by their edges: controls that touch in the design touch
+        // at any zoom.
+        const QRect design(PixelsX(spec.left), PixelsY(spec.top), PixelsX(spec.width),
+                           PixelsY(spec.height));
+        const int left = Zoomed(design.left(), zoom);
+        const int top = Zoomed(design.top(), zoom);
+        w->setGeometry(left, top, Zoomed(design.left() + design.width(), zoom) - left,
+                       Zoomed(design.top() + design.height(), zoom) - top);
+        if (spec.font != FontKind::Normal || zoom != 1.0)
+            w->setFont(DialogFont(spec.font, zoom));
         if (spec.font == FontKind::Heading975)
             FitCaption(static_cast<QLabel*>(w), w->width() - 6);
         if (spec.tag)
@@ -290,8 +299,8 @@ Controls BuildControls(Form& form, std::span<const ControlSpec> table) {
     return controls;
 }
 
-void SetDesignSize(Form& form, int widthTwips, int heightTwips) {
-    form.setFixedSize(PixelsX(widthTwips), PixelsY(heightTwips));
+void SetDesignSize(Form& form, int widthTwips, int heightTwips, double zoom) {
+    form.setFixedSize(Zoomed(PixelsX(widthTwips), zoom), Zoomed(PixelsY(heightTwips), zoom));
 }
 
 void ApplyClassicLook(Form& form) {
@@ -327,18 +336,23 @@ void SetBarValue(QScrollBar& bar, int value) {
     bar.setValue(value);
 }
 
-void DrawDialogBorder(Form& form) {
-    const PanelRect rect{
-        static_cast<qint16>(form.scaleLeft()), static_cast<qint16>(form.scaleTop()),
-        static_cast<qint16>(form.scaleWidth() - 2), static_cast<qint16>(form.scaleHeight() - 2)};
-    DrawPanel(form, PanelRaised, 2, rect);
+void DrawDialogBorder(Form& form, double zoom) {
+    // The rings grow outwards from the rectangle: all of them show on the right and bottom,
+    // as many as one design pixel is wide on the left and top.
+    const int width = Zoomed(2, zoom);
+    const int inset = Zoomed(1, zoom) - 1;
+    const PanelRect rect{static_cast<qint16>(form.scaleLeft() + inset),
+                         static_cast<qint16>(form.scaleTop() + inset),
+                         static_cast<qint16>(form.scaleWidth() - width),
+                         static_cast<qint16>(form.scaleHeight() - width)};
+    DrawPanel(form, PanelRaised, width, rect);
 }
 
-void FrameSunken(const Controls& controls, const char* name) {
+void FrameSunken(const Controls& controls, const char* name, double zoom) {
     QWidget* control = controls.value(QString::fromUtf8(name));
     if (!control)
         Raise(ErrIllegalFunctionCall);
-    FrameControl(*control, 1, PanelSunken, 2);
+    FrameControl(*control, 1, PanelSunken, Zoomed(2, zoom));
 }
 
 QFont FittingFont(QFont font, const QStringList& texts, int room) {

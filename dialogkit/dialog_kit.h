@@ -53,11 +53,12 @@ struct ControlSpec {
 using Controls = QHash<QString, QWidget*>;
 
 // Creates the controls as children of the form, in table order (a later control lies above an
-// earlier one), and chains the focus in tab-index order.
-Controls BuildControls(Form& form, std::span<const ControlSpec> table);
+// earlier one), and chains the focus in tab-index order. At a `zoom` (forms/dialog_zoom.h)
+// their places and fonts are that much larger.
+Controls BuildControls(Form& form, std::span<const ControlSpec> table, double zoom = 1.0);
 
 // The dialog's inner size from its design size in twips.
-void SetDesignSize(Form& form, int widthTwips, int heightTwips);
+void SetDesignSize(Form& form, int widthTwips, int heightTwips, double zoom = 1.0);
 
 // The classic look: a windows-style proxy whose password boxes echo "-", applied to the form
 // and each control, with the grey face colours.
@@ -70,16 +71,18 @@ QStyle* PasswordCharStyle();
 // A scroll bar position refused outside its range (error 380), never clamped.
 void SetBarValue(QScrollBar& bar, int value);
 
-// The font of a kind.
-QFont DialogFont(FontKind kind);
+// The font of a kind, at a zoom.
+QFont DialogFont(FontKind kind, double zoom = 1.0);
 
 // One colour of a control's palette.
 void SetColour(QWidget& control, QPalette::ColorRole role, const QColor& colour);
 
-// The raised border two pixels wide round the dialog's whole inner area.
-void DrawDialogBorder(Form& form);
-// The sunken frame two pixels wide, one pixel outside the named control.
-void FrameSunken(const Controls& controls, const char* name);
+// The raised border two pixels wide round the dialog's whole inner area (the left and top
+// edges show one of the two); at a zoom, that many times as wide.
+void DrawDialogBorder(Form& form, double zoom = 1.0);
+// The sunken frame two pixels wide right round the named control; at a zoom, that many times
+// as wide.
+void FrameSunken(const Controls& controls, const char* name, double zoom = 1.0);
 
 // Keeps a caption on one line within `room` pixels: the design's face was narrower than the
 // system's sans serif, so a caption that does not fit takes a condensed width, then a smaller

@@ -1,6 +1,9 @@
 #include "messagebox.h"
 
+#include "dialog_zoom.h"
+
 #include <QApplication>
+#include <QLayout>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -59,6 +62,20 @@ void MsgBox(const QString& text, int style, const QString& title) {
     QMessageBox box(icon, call.title, call.text, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("msgBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Over a show's fitted stage, at the stage's scale: laid out at the larger size (text and
+    // margins), never stretched. The style's icon keeps its own size: it has none larger.
+    if (const double zoom = DialogZoom(); zoom != 1.0) {
+        QFont font = box.font();
+        font.setPointSizeF(font.pointSizeF() * zoom);
+        box.setFont(font);
+        if (QLayout* layout = box.layout()) {
+            const QMargins m = layout->contentsMargins();
+            layout->setContentsMargins(Zoomed(m.left(), zoom), Zoomed(m.top(), zoom),
+                                       Zoomed(m.right(), zoom), Zoomed(m.bottom(), zoom));
+            if (layout->spacing() > 0) // else the style's, which it keeps
+                layout->setSpacing(Zoomed(layout->spacing(), zoom));
+        }
+    }
     openBoxes().append(&box);
     box.exec();
     openBoxes().removeAll(&box);

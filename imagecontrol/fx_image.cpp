@@ -244,6 +244,11 @@ qint64 TransitionSchedule::nextFrame(int shownPass, qint64 slot) const {
     return std::max(slot, dueTime(shownPass + 1));
 }
 
+int TransitionSchedule::passAt(int shownPass, qint64 moment) const {
+    const int next = std::min(passes, shownPass + 1);
+    return durationNs > 0 ? std::max(next, dueAt(moment)) : next;
+}
+
 qint64 TransitionSchedule::slotAfter(qint64 frameSlot, qint64 paintedNs) const {
     const qint64 next = frameSlot + periodNs;
     // Behind by more than a frame (a slow frame, a long handler): a new grid from now, rather
@@ -314,7 +319,8 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
     auto stillOurs = [&] { return self && running_ && transitionId_ == id; };
     // Pass p (1 to passes) is due p / passes of the length after the start. Frames come at the
     // display's rate, each showing the latest pass that is due, so the transition lasts its
-    // length whatever the grain and the screen; a length of 0 shows the last pass at once.
+    // length whatever the grain and the screen. A length of 0 (the design's fixed steps) gives
+    // each pass a display frame of its own, so that its motion stays visible.
     const TransitionSchedule schedule{passes, durationNs, periodNs};
     QElapsedTimer clock;
     clock.start();
@@ -353,7 +359,7 @@ void FXImage::runTransition(int effect, int grain, int length, bool entry) {
                 break;
             const qint64 started = clock.nsecsElapsed();
             // The latest pass due when the frame goes on the screen.
-            shownPass = std::max(shownPass + 1, schedule.dueAt(std::max(moment, started)));
+            shownPass = schedule.passAt(shownPass, std::max(moment, started));
             prepareProgress(static_cast<double>(shownPass) / passes);
             const qint64 drawn = clock.nsecsElapsed();
             drawTimes.add(drawn - started);

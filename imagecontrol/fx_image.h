@@ -55,6 +55,10 @@ struct TransitionSchedule {
     // When the frame after the one showing `shownPass` is painted: at the next frame slot, or
     // later if no further pass is due by then.
     qint64 nextFrame(int shownPass, qint64 slot) const;
+    // The pass the frame after the one showing `shownPass` shows when it goes on the screen at
+    // `moment`: the latest that is due, and at least the next. Without a length, simply the
+    // next: each pass is a display frame of its own, so the designed motion is seen.
+    int passAt(int shownPass, qint64 moment) const;
     // The frame slot after one planned for `frameSlot` and painted at `paintedNs`.
     qint64 slotAfter(qint64 frameSlot, qint64 paintedNs) const;
 };

@@ -56,7 +56,8 @@ bool Plausible(const Configure& c) {
     return FrameBytes(c) > 0;
 }
 bool Plausible(const Key& k) {
-    return IsFlag(k.pressed) && std::memchr(k.text, '\0', sizeof k.text) != nullptr;
+    return IsFlag(k.pressed) && std::memchr(k.text, '\0', sizeof k.text) != nullptr &&
+           std::memchr(k.layout, '\0', sizeof k.layout) != nullptr;
 }
 bool Plausible(const Button& b) {
     return IsFlag(b.pressed) && b.button >= 1 && b.button <= 5;

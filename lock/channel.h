@@ -41,8 +41,9 @@ enum class MsgType : std::uint32_t {
 // Key modifier bits.
 inline constexpr std::uint32_t ModShift = 1u << 0;
 inline constexpr std::uint32_t ModControl = 1u << 1;
-inline constexpr std::uint32_t ModAlt = 1u << 2;   // Mod1
-inline constexpr std::uint32_t ModSuper = 1u << 3; // Mod4
+inline constexpr std::uint32_t ModAlt = 1u << 2;      // Mod1
+inline constexpr std::uint32_t ModSuper = 1u << 3;    // Mod4
+inline constexpr std::uint32_t ModCapsLock = 1u << 4; // Lock, as it stands
 
 #pragma pack(push, 1)
 struct MsgHeader {
@@ -65,6 +66,9 @@ struct Key {
     std::uint32_t keysym;
     std::uint32_t modifiers; // Mod* bits
     char text[16];           // UTF-8 under the current keymap, NUL-terminated; empty if none
+    // The current layout's short name ("de"), NUL-terminated, where the keymap has more than
+    // one layout; empty otherwise.
+    char layout[8];
 };
 
 // Guard -> child. Relative to the frame monitor's origin; outside the frame when the pointer
@@ -146,7 +150,7 @@ struct Unlock {
 
 static_assert(sizeof(MsgHeader) == 8);
 static_assert(sizeof(Configure) == 12);
-static_assert(sizeof(Key) == 28);
+static_assert(sizeof(Key) == 36);
 static_assert(sizeof(Motion) == 8);
 static_assert(sizeof(Button) == 12);
 static_assert(sizeof(Ping) == 4);
@@ -187,10 +191,11 @@ void Wipe(ChildMessage& message);
 // Pure checks over one received packet. Empty when the packet is not exactly one message of
 // that direction: short or long packet, header size not matching the packet, unknown type,
 // a payload size other than the type's, or field values no sender of this build produces
-// (Key text without a NUL, a flag other than 0/1, a button outside 1..5, a Configure whose
-// sizes are not positive or whose stride cannot hold a row, an Unlock longer than its text
-// or with bytes after it, a Verdict of no known outcome). `withFd` says whether the
-// packet carried exactly one fd: Configure needs one, every other message none.
+// (Key text or layout without a NUL, a flag other than 0/1, a button outside 1..5, a Configure
+// whose sizes are not positive or whose stride cannot hold a row, an Unlock longer than its
+// text or with bytes after it, a Verdict of no known outcome, a PasswordMode name without a
+// NUL). `withFd` says whether the packet carried exactly one fd: Configure needs one, every
+// other message none.
 std::optional<GuardMessage> DecodeFromGuard(std::span<const std::byte> packet, bool withFd);
 std::optional<ChildMessage> DecodeFromChild(std::span<const std::byte> packet);
 

@@ -1,4 +1,5 @@
 #include "lock/wayland_seat.h"
+#include "lock/keyboard_layouts.h"
 #include "lock/xkb_keymap.h"
 
 #include <sys/mman.h>
@@ -165,6 +166,23 @@ void WaylandSeat::LoadKeymap(std::uint32_t format, int fd, std::uint32_t size) {
     ::munmap(map, size);
     xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
     ReplaceKeymap(keymap_, state_, keymap, state);
+    if (!state)
+        return;
+    // The keymap describes its groups; the short names come from xkeyboard-config's list.
+    std::vector<std::string> descriptions;
+    for (xkb_layout_index_t i = 0; i < xkb_keymap_num_layouts(keymap_); ++i) {
+        const char* name = xkb_keymap_layout_get_name(keymap_, i);
+        descriptions.emplace_back(name ? name : "");
+    }
+    layouts_ = LayoutsFromDescriptions(descriptions, SystemLayoutList());
+}
+
+Key WaylandSeat::MakeKey(std::uint32_t key, bool pressed) const {
+    Key made = KeyFromState(state_, key, pressed);
+    if (state_)
+        SetKeyLayout(made, layouts_,
+                     xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
+    return made;
 }
 
 void WaylandSeat::OnEnter(wl_array* keys) {
@@ -176,7 +194,7 @@ void WaylandSeat::OnEnter(wl_array* keys) {
 }
 
 void WaylandSeat::OnKey(std::uint32_t key, bool pressed) {
-    listener_.OnSeatKey(KeyFromState(state_, key, pressed));
+    listener_.OnSeatKey(MakeKey(key, pressed));
     if (pressed && keymap_ && repeat_.Repeats() && xkb_keymap_key_repeats(keymap_, key + 8)) {
         repeatKey_ = key;
         repeating_ = true;
@@ -200,7 +218,7 @@ void WaylandSeat::OnRepeatTimer() {
         !repeating_)
         return;
     // A guard that fell behind sends one repeat, not a burst.
-    listener_.OnSeatKey(KeyFromState(state_, repeatKey_, true));
+    listener_.OnSeatKey(MakeKey(repeatKey_, true));
 }
 
 void WaylandSeat::PointerAt(wl_surface* surface, double x, double y) {

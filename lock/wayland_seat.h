@@ -8,6 +8,8 @@
 #include "lock/wayland_keys.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct wl_array;
 struct wl_keyboard;
@@ -52,6 +54,8 @@ class WaylandSeat {
     void LoadKeymap(std::uint32_t format, int fd, std::uint32_t size);
     void OnEnter(wl_array* keys);
     void OnKey(std::uint32_t key, bool pressed);
+    // The key's message, its layout named.
+    Key MakeKey(std::uint32_t key, bool pressed) const;
     void StopRepeat();
     void PointerAt(wl_surface* surface, double x, double y);
 
@@ -65,6 +69,7 @@ class WaylandSeat {
     bool keysAtEnterArePresses_ = false;
     wl_pointer* pointer_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
+    std::vector<std::string> layouts_; // short names of the keymap's groups
     xkb_state* state_ = nullptr;
     RepeatInfo repeat_;
     UniqueFd repeatTimer_;

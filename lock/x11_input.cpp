@@ -1,5 +1,6 @@
 #include "lock/x11_input.h"
 
+#include "lock/keyboard_layouts.h"
 #include "lock/x11_connection.h"
 #include "lock/xkb_key.h"
 #include "lock/xkb_keymap.h"
@@ -39,7 +40,39 @@ std::uint32_t ChannelModifiers(std::uint16_t state) {
         bits |= ModAlt;
     if (state & XCB_MOD_MASK_4)
         bits |= ModSuper;
+    if (state & XCB_MOD_MASK_LOCK)
+        bits |= ModCapsLock;
     return bits;
+}
+
+xcb_atom_t RulesNamesAtom(xcb_connection_t* c) {
+    constexpr std::string_view Name = "_XKB_RULES_NAMES";
+    auto atom = Take(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(Name.size()), Name.data()), nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The layout field of the root window's _XKB_RULES_NAMES (rules, model, layout, variant and
+// options, each ended by a NUL).
+std::vector<std::string> ServerLayouts(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+    if (atom == XCB_ATOM_NONE)
+        return {};
+    auto names = Take(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom, XCB_ATOM_STRING, 0, 1024), nullptr));
+    if (!names || names->format != 8)
+        return {};
+    const std::string_view value(
+        static_cast<const char*>(xcb_get_property_value(names.get())),
+        static_cast<std::size_t>(xcb_get_property_value_length(names.get())));
+    std::size_t at = 0;
+    for (int field = 0; field < 2; ++field) {
+        at = value.find('\0', at);
+        if (at == std::string_view::npos)
+            return {};
+        ++at;
+    }
+    const std::string_view layouts = value.substr(at);
+    return LayoutsFromRules(layouts.substr(0, layouts.find('\0')));
 }
 
 } // namespace
@@ -73,6 +106,11 @@ bool X11Input::Connect() {
     if (!c_)
         return false;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+
+    // The layouts' names change with the rules names, which a new keymap may follow.
+    rulesNames_ = RulesNamesAtom(c_);
+    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &propertyChanges);
 
     std::uint8_t xkbError = 0;
     keyboardDevice_ = -1;
@@ -112,6 +150,7 @@ void X11Input::LoadKeymap() {
     xkb_state* state =
         keymap ? xkb_x11_state_new_from_device(keymap, c_, keyboardDevice_) : nullptr;
     ReplaceKeymap(keymap_, state_, keymap, state);
+    layouts_ = ServerLayouts(c_, root_, rulesNames_);
 }
 
 void X11Input::RetryGrab() {
@@ -140,15 +179,17 @@ void X11Input::RetryGrab() {
 }
 
 Key X11Input::MakeKey(bool pressed, xcb_keycode_t code, std::uint16_t state) {
+    Key key{};
     if (!state_) {
-        Key key{};
         key.pressed = pressed ? 1 : 0;
         key.modifiers = ChannelModifiers(state);
-        return key;
+    } else {
+        // The modifiers and group as the server saw them at this key.
+        xkb_state_update_mask(state_, state & 0xff, 0, 0, (state >> 13) & 3, 0, 0);
+        key = KeyFromXkb(state_, code, pressed);
     }
-    // The modifiers and group as the server saw them at this key.
-    xkb_state_update_mask(state_, state & 0xff, 0, 0, (state >> 13) & 3, 0, 0);
-    return KeyFromXkb(state_, code, pressed);
+    SetKeyLayout(key, layouts_, (state >> 13) & 3);
+    return key;
 }
 
 bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin) {
@@ -177,6 +218,12 @@ bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin) {
                                         {},
                                         e->root_x - origin.x,
                                         e->root_y - origin.y});
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (e->window == root_ && e->atom == rulesNames_ && rulesNames_ != XCB_ATOM_NONE)
+                layouts_ = ServerLayouts(c_, root_, rulesNames_);
             break;
         }
         default:

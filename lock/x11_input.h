@@ -6,6 +6,8 @@
 #include "lock/backend.h"
 #include "lock/x11_covers.h"
 
+#include <string>
+#include <vector>
 #include <xcb/xcb.h>
 
 struct xkb_context;
@@ -46,6 +48,8 @@ class X11Input {
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
+    std::vector<std::string> layouts_; // short names, from the server's XKB rules names
+    xcb_atom_t rulesNames_ = XCB_ATOM_NONE;
 };
 
 } // namespace pelorix::lock

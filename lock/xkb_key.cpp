@@ -30,6 +30,8 @@ Key KeyFromXkb(xkb_state* state, xkb_keycode_t code, bool pressed) {
         key.modifiers |= ModAlt;
     if (Active(state, XKB_MOD_NAME_LOGO))
         key.modifiers |= ModSuper;
+    if (Active(state, XKB_MOD_NAME_CAPS))
+        key.modifiers |= ModCapsLock;
     return key;
 }
 

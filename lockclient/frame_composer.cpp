@@ -1,5 +1,6 @@
 #include "lockclient/frame_composer.h"
 
+#include "forms/dialog_zoom.h"
 #include "lockclient/shared_frame.h"
 #include "runtime/traps.h"
 
@@ -20,8 +21,8 @@ namespace pelorix::lockclient {
 namespace {
 
 // No window manager draws frames inside the lock; dialogs get a plain title bar of ours, so
-// that a box still says whose it is and what it is about.
-constexpr int TitleHeight = 20;
+// that a box still says whose it is and what it is about. It grows with the dialogs.
+constexpr int DesignTitleHeight = 20;
 constexpr QRgb TitleColor = 0xff000080;
 constexpr QRgb BorderColor = 0xff404040;
 
@@ -30,19 +31,25 @@ bool Decorated(const QWidget* window) {
            !window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
+int TitleHeight() {
+    return Zoomed(DesignTitleHeight, DialogZoom());
+}
+
 // The window with its title bar and border.
 QRect Outline(const QWidget* window) {
     const QRect g = window->geometry();
-    return Decorated(window) ? g.adjusted(-1, -TitleHeight - 1, 1, 1) : g;
+    return Decorated(window) ? g.adjusted(-1, -TitleHeight() - 1, 1, 1) : g;
 }
 
 void DrawTitleBar(QPainter& painter, const QWidget& window) {
     const QRect outline = Outline(&window);
     painter.fillRect(outline, QColor::fromRgb(BorderColor));
-    const QRect bar(outline.left() + 1, outline.top() + 1, outline.width() - 2, TitleHeight);
+    const QRect bar(outline.left() + 1, outline.top() + 1, outline.width() - 2, TitleHeight());
     painter.fillRect(bar, QColor::fromRgb(TitleColor));
     QFont font = window.font();
     font.setBold(true);
+    if (const double zoom = DialogZoom(); zoom != 1.0)
+        font.setPointSizeF(font.pointSizeF() * zoom);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(
@@ -50,7 +57,60 @@ void DrawTitleBar(QPainter& painter, const QWidget& window) {
         painter.fontMetrics().elidedText(window.windowTitle(), Qt::ElideRight, bar.width() - 12));
 }
 
+// The classic arrow in design pixels, its tip at the origin.
+const QPointF Arrow[] = {{0, 0},   {0, 16},     {4, 12.5},   {7.5, 19},
+                         {10, 18}, {6.5, 11.5}, {11.5, 11.5}};
+// Its area with the outline, which reaches half a pen beyond the corners: from (-1, -1) on.
+constexpr QSize ArrowArea(14, 22);
+
+double PointerZoom() {
+    return std::max(1.0, DialogZoom());
+}
+
 } // namespace
+
+QRect FrameComposer::PointerArea(QPoint at) {
+    const double zoom = PointerZoom();
+    const int margin = Zoomed(1, zoom);
+    return QRect(at - QPoint(margin, margin),
+                 QSize(Zoomed(ArrowArea.width(), zoom) + 1, Zoomed(ArrowArea.height(), zoom) + 1));
+}
+
+void FrameComposer::pointerMoved(QPoint at) {
+    if (at == pointer_)
+        return;
+    damage(pointerDrawn_);
+    pointer_ = at;
+    damage(PointerArea(pointer_));
+}
+
+bool FrameComposer::pointerShows() const {
+    const std::vector<QWidget*> windows = stack();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        QWidget* window = *it;
+        if (!Outline(window).contains(pointer_))
+            continue;
+        const QWidget* under = window;
+        if (window->geometry().contains(pointer_))
+            if (QWidget* child = window->childAt(pointer_ - window->geometry().topLeft()))
+                under = child;
+        // A widget without a cursor of its own shows its parent's.
+        return under->cursor().shape() != Qt::BlankCursor;
+    }
+    return false;
+}
+
+void FrameComposer::drawPointer(QPainter& painter) const {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(pointer_);
+    painter.scale(PointerZoom(), PointerZoom());
+    painter.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(Arrow, static_cast<int>(std::size(Arrow)));
+    painter.restore();
+}
 
 FrameComposer::FrameComposer(std::function<void(const QRect&)> announce, QObject* parent)
     : QObject(parent), announce_(std::move(announce)) {
@@ -107,6 +167,10 @@ bool FrameComposer::eventFilter(QObject* watched, QEvent* event) {
         damage(static_cast<QPaintEvent*>(event)->region().translated(at));
         break;
     }
+    case QEvent::CursorChange:
+        // The window under the pointer may show it now, or no longer.
+        damage(PointerArea(pointer_));
+        break;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Move:
@@ -187,6 +251,11 @@ void FrameComposer::compose() {
     if (!frame_ || !frame_->isMapped() || waitingForCopy_)
         return;
     QImage& image = frame_->image();
+    // An arrow that comes, goes or moves is drawn again whole, with what lies under it.
+    const bool pointerOn = pointerShows();
+    const QRect arrow = PointerArea(pointer_);
+    if (pointerOn != !pointerDrawn_.isEmpty() || (pointerOn && arrow != pointerDrawn_))
+        damage_ += QRegion(pointerDrawn_) + arrow;
     const QRegion todo = damage_ & image.rect();
     damage_ = QRegion();
     if (todo.isEmpty())
@@ -215,6 +284,12 @@ void FrameComposer::compose() {
         painter.setClipRegion(part);
         painter.drawPixmap(box.topLeft(), pixels);
     }
+    // The pointer over everything, where its place was drawn again.
+    if (pointerOn && todo.intersects(arrow)) {
+        painter.setClipRegion(todo);
+        drawPointer(painter);
+    }
+    pointerDrawn_ = pointerOn ? arrow : QRect();
     painter.end();
     // Each window's place now shows what it shows.
     for (Shown& s : shown_)

@@ -7,11 +7,14 @@
 // until the guard says it has copied it.
 #include <QEvent>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <vector>
+
+class QPainter;
 
 namespace pelorix::lockclient {
 
@@ -34,6 +37,16 @@ class FrameComposer : public QObject {
     // that stay on top (the prompt, message boxes) and modal ones above the others.
     std::vector<QWidget*> stack() const;
 
+    // The pointer, at a place of the frame as the guard reports it. No display server draws
+    // it here: the composer draws an arrow on top wherever the window under it shows a
+    // pointer (not the show's blank one), as the server shows the cursor of the window under
+    // the pointer. Drawn at the dialogs' zoom.
+    void pointerMoved(QPoint at);
+    // Where the arrow is on the frame now; empty while none is drawn.
+    QRect pointerDrawn() const { return pointerDrawn_; }
+    // The arrow's area with its tip at `at`.
+    static QRect PointerArea(QPoint at);
+
     // Tracing for the end-to-end tests: a line on standard error whenever a window is shown
     // or hidden (its title only).
     void setTraceWindows(bool on) { traceWindows_ = on; }
@@ -47,6 +60,8 @@ class FrameComposer : public QObject {
     void windowChanged(QWidget* window, QEvent::Type change);
     void windowDestroyed(QObject* gone);
     void compose();
+    bool pointerShows() const;
+    void drawPointer(QPainter& painter) const;
 
     std::function<void(const QRect&)> announce_;
     SharedFrame* frame_ = nullptr;
@@ -54,6 +69,8 @@ class FrameComposer : public QObject {
     bool waitingForCopy_ = false;
     bool composeQueued_ = false;
     bool traceWindows_ = false;
+    QPoint pointer_{-1, -1};
+    QRect pointerDrawn_;
     struct Shown {
         QPointer<QWidget> window;
         const QObject* key; // to find it again while it is being destroyed

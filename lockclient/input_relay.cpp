@@ -1,6 +1,7 @@
 #include "lockclient/input_relay.h"
 
 #include "lockclient/key_translation.h"
+#include "show/caps_lock_notice.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -48,6 +49,11 @@ void InputRelay::key(const lock::Key& key) {
     const QString text =
         QString::fromUtf8(key.text, static_cast<qsizetype>(::strnlen(key.text, sizeof key.text)));
     const QtKey qt = QtKeyForKeysym(key.keysym, text);
+    // The prompt's Caps Lock notice follows the keyboard the guard holds.
+    CapsLockNotice::instance().reportKey(
+        qt.key == Qt::Key_CapsLock, key.pressed != 0, (key.modifiers & lock::ModCapsLock) != 0,
+        QString::fromUtf8(key.layout,
+                          static_cast<qsizetype>(::strnlen(key.layout, sizeof key.layout))));
     modifiers_ = QtModifiers(key.modifiers);
     qt_handleKeyEvent(target, key.pressed ? QEvent::KeyPress : QEvent::KeyRelease, qt.key,
                       QtModifiers(key.modifiers, qt.keypad), text);

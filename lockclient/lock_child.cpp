@@ -214,14 +214,17 @@ void LockChild::readChannel() {
                     composer_.frameDone();
                 else if constexpr (std::is_same_v<T, lock::Key>)
                     relay_.key(m);
-                else if constexpr (std::is_same_v<T, lock::Motion>)
+                else if constexpr (std::is_same_v<T, lock::Motion>) {
                     relay_.motion(m);
-                else if constexpr (std::is_same_v<T, lock::Button>)
+                    composer_.pointerMoved(QPoint(m.x, m.y));
+                } else if constexpr (std::is_same_v<T, lock::Button>) {
                     relay_.button(m);
-                else if constexpr (std::is_same_v<T, lock::Verdict>)
+                    composer_.pointerMoved(QPoint(m.x, m.y));
+                } else if constexpr (std::is_same_v<T, lock::Verdict>) {
                     judge_.onVerdict(m);
-                else if constexpr (std::is_same_v<T, lock::PasswordMode>)
+                } else if constexpr (std::is_same_v<T, lock::PasswordMode>) {
                     judge_.onPasswordMode(m);
+                }
             },
             *got.message);
     }

@@ -17,8 +17,9 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev libpam0g-dev
       qt6-image-formats-plugins)
 # The lock's guard: plain xcb with its extensions and the keymap library.
 pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
-# The lock tests' other client, which types through XTEST.
-pkgs+=(libxcb-xtest0-dev)
+# The lock tests' other client, which types through XTEST, and the show tests' probe of the
+# pointer on the display.
+pkgs+=(libxcb-xtest0-dev libxcb-xfixes0-dev)
 # Its Wayland side: libwayland-client, the scanner and the protocols it generates code from.
 pkgs+=(libwayland-dev wayland-protocols libxkbcommon-dev)
 # The guard's notice on the cover (one font, drawn by FreeType) and logind's Unlock (sd-bus).

@@ -1,16 +1,19 @@
 #include "show/frm_get_pwd.h"
 
 #include "dialogkit/dialog_kit.h"
+#include "forms/dialog_zoom.h"
 #include "forms/fitting_font.h"
 #include "runtime/clock.h"
 #include "runtime/traps.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
 #include "settings/shared_routines.h"
+#include "show/caps_lock_notice.h"
 #include "show/input_grab.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,13 +64,14 @@ int FrmGetPwd::timeoutMs() {
 
 FrmGetPwd::FrmGetPwd(QWidget* parent)
     : Form(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) {
+                       Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+      zoom_(DialogZoom()) {
     setWindowTitle(QStringLiteral("Password"));
     setBackColor(QColor(192, 192, 192));
     setKeyPreview(true);
     setModal(true);
-    SetDesignSize(*this, DesignWidth, DesignHeight);
-    controls_ = BuildControls(*this, Design);
+    SetDesignSize(*this, DesignWidth, DesignHeight, zoom_);
+    controls_ = BuildControls(*this, Design, zoom_);
 
     label1_ = qobject_cast<QLabel*>(controls_.value(QStringLiteral("Label1")));
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -109,6 +113,22 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     SetColour(*lblMsg_, QPalette::Window, QColor(255, 0, 0));
     SetColour(*lblMsg_, QPalette::WindowText, QColor(64, 0, 0));
 
+    // The panel's last line is kept free for the Caps Lock notice.
+    lblCaps_ = new QLabel(this);
+    lblCaps_->setObjectName(QStringLiteral("lblCaps"));
+    lblCaps_->setTextFormat(Qt::PlainText);
+    lblCaps_->setFont(DialogFont(FontKind::Bold975, zoom_));
+    lblCaps_->setAlignment(Qt::AlignCenter);
+    lblCaps_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SetColour(*lblCaps_, QPalette::WindowText, Qt::white);
+    const int line = QFontMetrics(lblCaps_->font()).height() + Zoomed(2, zoom_);
+    const QRect panel = lblMsg_->geometry();
+    lblCaps_->setGeometry(panel.left(), panel.bottom() + 1 - line, panel.width(), line);
+    lblMsg_->setContentsMargins(0, 0, 0, line);
+    lblCaps_->hide();
+    connect(&CapsLockNotice::instance(), &CapsLockNotice::changed, this,
+            [this] { Guarded([this] { showCapsNotice(); }); });
+
     connect(cmdOk_, &QPushButton::clicked, this, [this] { Guarded([this] { cmdOk_Click(); }); });
     connect(cmdCancel_, &QPushButton::clicked, this,
             [this] { Guarded([this] { cmdCancel_Click(); }); });
@@ -131,14 +151,18 @@ FrmGetPwd::~FrmGetPwd() {
 void FrmGetPwd::Form_Load() {
     ResumeNextIgnoring({
         [this] { CenterForm(*this); },
-        [this] { DrawDialogBorder(*this); },
-        [this] { FrameSunken(controls_, "lblMsg"); },
-        [this] { FrameSunken(controls_, "Label1"); },
-        [this] { FrameSunken(controls_, "cmdOk"); },
-        [this] { FrameSunken(controls_, "cmdCancel"); },
+        [this] { DrawDialogBorder(*this, zoom_); },
+        [this] { FrameSunken(controls_, "lblMsg", zoom_); },
+        [this] { FrameSunken(controls_, "Label1", zoom_); },
+        [this] { FrameSunken(controls_, "cmdOk", zoom_); },
+        [this] { FrameSunken(controls_, "cmdCancel", zoom_); },
         [this] {
             message_ = pwdMessage1;
             showMessage(pwdMessage1);
+        },
+        [this] {
+            CapsLockNotice::instance().query();
+            showCapsNotice();
         },
         [] { pwdAccepted = QStringLiteral("False"); },
         [this] { timer1_.start(timeoutMs()); },
@@ -147,16 +171,32 @@ void FrmGetPwd::Form_Load() {
 }
 
 bool FrmGetPwd::eventFilter(QObject* watched, QEvent* e) {
-    // Keys that reach the prompt before its box has the focus wait for the box, with those the
-    // show window passed on.
-    if (e->type() == QEvent::KeyPress && !boxReady_) {
+    if (e->type() == QEvent::KeyRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this)
+            Guarded([] { CapsLockNotice::instance().query(); });
+    }
+    if (e->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {
-            Guarded([&] { typeAhead(*static_cast<QKeyEvent*>(e)); });
-            return true;
+            keyArrived();
+            Guarded([] { CapsLockNotice::instance().query(); });
+            // Keys that reach the prompt before its box has the focus wait for the box, with
+            // those the show window passed on.
+            if (!boxReady_) {
+                Guarded([&] { typeAhead(*static_cast<QKeyEvent*>(e)); });
+                return true;
+            }
         }
     }
     return Form::eventFilter(watched, e);
+}
+
+void FrmGetPwd::keyArrived() {
+    // Someone is typing: the time-out counts from this key, so that a slow typist never loses
+    // what is typed. A closed prompt's timer stays stopped.
+    if (timer1_.isActive())
+        timer1_.start(timeoutMs());
 }
 
 bool FrmGetPwd::event(QEvent* e) {
@@ -177,6 +217,7 @@ void FrmGetPwd::showEvent(QShowEvent* e) {
 }
 
 void FrmGetPwd::typeAhead(const QKeyEvent& key) {
+    keyArrived();
     if (!boxReady_) {
         typedAhead_.emplace_back(key.clone());
         return;
@@ -217,9 +258,18 @@ bool FrmGetPwd::previewKeyDown(int keyCode, int shift) {
 void FrmGetPwd::showMessage(const QString& text) {
     // The longest message (127 characters) shows whole in the panel: a narrower or smaller
     // face where the design's does not fit.
-    lblMsg_->setFont(WrappedFittingFont(DialogFont(FontKind::Bold975), text,
+    lblMsg_->setFont(WrappedFittingFont(DialogFont(FontKind::Bold975, zoom_), text,
                                         lblMsg_->contentsRect().size(), lblMsg_->alignment()));
     lblMsg_->setText(text);
+}
+
+void FrmGetPwd::showCapsNotice() {
+    const QString notice = CapsLockNotice::instance().text();
+    if (notice == lblCaps_->text())
+        return;
+    lblCaps_->setText(notice);
+    lblCaps_->setVisible(!notice.isEmpty());
+    emit capsNoticeChanged(notice);
 }
 
 bool FrmGetPwd::failDelayRunning() const {

@@ -24,7 +24,8 @@ class FrmGetPwd : public Form {
     explicit FrmGetPwd(QWidget* parent = nullptr);
     ~FrmGetPwd() override;
 
-    // The time-out counted from the opening; 15 seconds unless a test sets another.
+    // The time-out, counted from the opening or from the last key, whichever is later; 15
+    // seconds unless a test sets another.
     static void setTimeoutMs(int ms);
     static int timeoutMs();
 
@@ -42,6 +43,8 @@ class FrmGetPwd : public Form {
     static constexpr int MaxPasswordLength = 1024;
     // The judge has the typed text and the prompt waits for its answer.
     bool checking() const { return checking_; }
+    // How much larger than its design the prompt is drawn (the dialog zoom when it opened).
+    double zoom() const { return zoom_; }
 
     // The controls, for tests.
     QLineEdit* txtPwd() const { return txtPwd_; }
@@ -49,7 +52,13 @@ class FrmGetPwd : public Form {
     QPushButton* cmdCancel() const { return cmdCancel_; }
     QLabel* lblMsg() const { return lblMsg_; }
     QLabel* label1() const { return label1_; }
+    // The Caps Lock notice on the message panel's last line, shown while Caps Lock is on.
+    QLabel* lblCaps() const { return lblCaps_; }
     const QTimer& timer1() const { return timer1_; }
+
+  signals:
+    // The Caps Lock notice now reads `notice` (empty: hidden).
+    void capsNoticeChanged(const QString& notice);
 
   public slots:
     void done(int result) override;
@@ -69,6 +78,8 @@ class FrmGetPwd : public Form {
     void cmdCancel_Click();
     void Timer1_Timer();
     void clearTyped();
+    void keyArrived();
+    void showCapsNotice();
     void showMessage(const QString& text);
     // Inside the lock: the typed text goes to the judge; its answer comes later.
     void askJudge(PasswordJudge& judge);
@@ -76,12 +87,14 @@ class FrmGetPwd : public Form {
     // The user's message with a line of the prompt's own below it (checking, next try).
     void showStatus();
 
+    double zoom_ = 1.0;
     Controls controls_;
     QLineEdit* txtPwd_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QLabel* lblMsg_ = nullptr;
     QLabel* label1_ = nullptr;
+    QLabel* lblCaps_ = nullptr;
     QTimer timer1_;
     std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     bool boxReady_ = false;

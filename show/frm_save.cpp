@@ -1,6 +1,7 @@
 #include "show/frm_save.h"
 
 #include "forms/active_window.h"
+#include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "imagecontrol/fx_image.h"
 #include "runtime/events.h"
@@ -20,7 +21,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -171,6 +174,8 @@ FrmSave::FrmSave(QWidget* parent, QSize embeddedSize)
 }
 
 FrmSave::~FrmSave() {
+    if (!embedded_)
+        SetDialogZoom(1.0);
     if (protection_)
         protection_->stop();
     if (covers_)
@@ -237,6 +242,9 @@ void FrmSave::placeStage() {
     stage_ = StageMap::Between(designStage, fitted.isEmpty() ? designStage : fitted);
     for (FXImage* image : images_)
         image->setStage(stage_);
+    // The prompt and the show's message boxes are drawn at the stage's scale.
+    if (!embedded_)
+        SetDialogZoom(fitted.isEmpty() ? 1.0 : std::min(stage_.scaleX, stage_.scaleY));
     images_[0]->Move(h - 320, v - 240);
     const QPoint title = images_[0]->designPosition();
     images_[1]->Move(title.x() + 200, v);
@@ -882,8 +890,19 @@ bool FrmSave::Form_QueryUnload() {
             prompt.typeAhead(*key);
         typedAhead_.clear();
         prompt_ = &prompt;
-        if (TraceShow())
+        if (TraceShow()) {
             prompt.installEventFilter(new FirstPaintProbe(&prompt, "prompt shown"));
+            const auto trace = [](const QString& notice) {
+                TraceMoment(qPrintable(QStringLiteral("prompt notice '%1'").arg(notice)));
+            };
+            connect(&prompt, &FrmGetPwd::capsNoticeChanged, &prompt, trace);
+            if (!prompt.lblCaps()->text().isEmpty())
+                trace(prompt.lblCaps()->text());
+        }
+        // OK and Cancel are not clicked blind: the pointer shows wherever it is while the
+        // prompt is up, and only then.
+        showPointer(true);
+        const auto hidePointer = qScopeGuard([this] { showPointer(false); });
         prompt.showModal();
         prompt_ = nullptr;
     }
@@ -892,6 +911,13 @@ bool FrmSave::Form_QueryUnload() {
         return false;
     afterRefusedClose();
     return true;
+}
+
+void FrmSave::showPointer(bool on) {
+    const Qt::CursorShape shape = on ? Qt::ArrowCursor : Qt::BlankCursor;
+    setCursor(shape);
+    for (FXImage* image : images_)
+        image->setCursor(shape);
 }
 
 void FrmSave::EndAccepted() {

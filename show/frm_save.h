@@ -110,6 +110,8 @@ class FrmSave : public Form {
     bool onWindowEdge(const FXImage& image, float x, float y) const;
     void runShowLoop();
     void afterRefusedClose();
+    // The pointer over the show: shown while the prompt is up, else hidden.
+    void showPointer(bool on);
 
     void titleGroup(int step, int removeFrom);
     void pictureGroup(int step, int into, int removeFrom);

@@ -96,7 +96,8 @@ lock_prompt_drawn() {
     local size x y
     size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
     x=$(( ${size%x*} / 2 ))
-    # The panel's middle lies 43 pixels above the middle of the 185-pixel prompt.
+    # The panel's middle lies 43 pixels above the middle of the 185-pixel prompt, and as many
+    # times that at the stage's scale: 44 pixels above the middle is in the panel at any.
     y=$(( ${size#*x} / 2 - 44 ))
     import -window root -crop "1x1+$x+$y" "$WORK/probe.png" 2>/dev/null &&
         convert "$WORK/probe.png" -format '%[pixel:p{0,0}]' info: | grep -qi 'red\|255,0,0'

@@ -365,7 +365,8 @@ void FXImageTest::lengthSetsDuration_data() {
     QTest::newRow("length 5, 4 passes") << (extent + 3) / 4 << 5;
     QTest::newRow("length 5, one pass per pixel") << 1 << 5;
     QTest::newRow("length 10, 2 pixels a pass") << 2 << 10;
-    QTest::newRow("length 0: at once") << 1 << 0;
+    // A pass a display frame: 30 passes, half a second at 60 frames a second.
+    QTest::newRow("length 0: a frame a pass") << (extent + 29) / 30 << 0;
 }
 
 void FXImageTest::lengthSetsDuration() {
@@ -378,7 +379,9 @@ void FXImageTest::lengthSetsDuration() {
     clock.start();
     control->setVisibleProperty(true);
     const qint64 took = clock.elapsed();
-    const int lengthMs = length * 100;
+    const int passes = control->lastPassCount();
+    // Without a length, as long as its passes take at one a display frame (60 a second here).
+    const int lengthMs = length > 0 ? length * 100 : passes * 1000 / 60;
     const QString why = QString("%1 ms for a length of %2 ms, %3 frames")
                             .arg(took)
                             .arg(lengthMs)
@@ -389,7 +392,7 @@ void FXImageTest::lengthSetsDuration() {
     // At most one frame per display frame (60 a second here), however many passes are due.
     QVERIFY2(control->lastFrameCount() <= lengthMs * 60 / 1000 + 3, qPrintable(why));
     if (length == 0)
-        QCOMPARE(control->lastFrameCount(), 1);
+        QCOMPARE(control->lastFrameCount(), passes);
     QCOMPARE(control->frameBuffer(), Loaded(full_, FullSize));
 }
 
@@ -401,7 +404,8 @@ void FXImageTest::scheduleShowsLatestDuePass_data() {
     QTest::newRow("title strip, 221 passes in 1 s") << 221 << 1000 << 2 << -1;
     QTest::newRow("title exit, 200 passes in 0.1 s") << 200 << 100 << 2 << -1;
     QTest::newRow("4 passes in 0.5 s: one frame each") << 4 << 500 << 2 << 4;
-    QTest::newRow("length 0: the last pass at once") << 50 << 0 << 2 << 1;
+    QTest::newRow("length 0: a frame a pass") << 50 << 0 << 2 << 50;
+    QTest::newRow("length 0, slow frames: still a frame a pass") << 20 << 0 << 40 << 20;
     QTest::newRow("slow frames skip passes") << 400 << 1000 << 40 << -1;
 }
 
@@ -422,9 +426,15 @@ void FXImageTest::scheduleShowsLatestDuePass() {
     while (shown < passes && painted < 10000) {
         const qint64 wake = schedule.nextFrame(shown, slot);
         QVERIFY(wake >= at);
-        const int due = std::max(shown + 1, schedule.dueAt(wake));
+        const int due = schedule.passAt(shown, wake);
         QVERIFY(due > shown);
-        QCOMPARE(due, std::min(passes, std::max(shown + 1, schedule.dueAt(wake))));
+        if (length > 0)
+            QCOMPARE(due, std::min(passes, std::max(shown + 1, schedule.dueAt(wake))));
+        else
+            QCOMPARE(due, shown + 1);
+        // Never two frames in one display frame.
+        if (!moments.isEmpty())
+            QVERIFY(wake - moments.last() >= Period);
         shown = due;
         at = wake + qint64(paintMs) * 1'000'000;
         moments << wake;
@@ -432,13 +442,15 @@ void FXImageTest::scheduleShowsLatestDuePass() {
         ++painted;
     }
     QCOMPARE(shown, passes);
-    // The last pass shows at the length's end, give or take a frame and a paint.
-    QVERIFY(moments.last() >= length - Period);
-    QVERIFY(at <= length + Period + qint64(paintMs) * 2'000'000);
+    // The last pass shows at the length's end, give or take a frame and a paint; without a
+    // length, the passes' frames end it.
+    const qint64 frameTime = std::max<qint64>(Period, qint64(paintMs) * 1'000'000);
+    const qint64 end = length > 0 ? length : (passes - 1) * frameTime;
+    QVERIFY(moments.last() >= end - Period);
+    QVERIFY(at <= end + Period + qint64(paintMs) * 2'000'000);
     if (frames >= 0) {
         QCOMPARE(painted, frames);
     } else {
-        const qint64 frameTime = std::max<qint64>(Period, qint64(paintMs) * 1'000'000);
         QVERIFY2(painted <= length / frameTime + 2, qPrintable(QString::number(painted)));
         QVERIFY2(painted >= length / frameTime - 2, qPrintable(QString::number(painted)));
     }

@@ -146,13 +146,16 @@ void ChannelTest::childMessagesTravelWhole() {
 }
 
 void ChannelTest::guardMessagesTravelWhole() {
-    const Key key = TextKey("\xc3\xa4");
+    Key key = TextKey("\xc3\xa4");
+    key.modifiers |= ModCapsLock;
+    std::strncpy(key.layout, "de", sizeof key.layout - 1);
     const auto decoded = DecodeFromGuard(Encode(key).view(), false);
     QVERIFY(decoded);
     const Key back = std::get<Key>(*decoded);
     QCOMPARE(back.keysym, key.keysym);
-    QCOMPARE(back.modifiers, ModShift | ModControl);
+    QCOMPARE(back.modifiers, ModShift | ModControl | ModCapsLock);
     QCOMPARE(QByteArray(back.text), QByteArray("\xc3\xa4"));
+    QCOMPARE(QByteArray(back.layout), QByteArray("de"));
 
     const auto button = DecodeFromGuard(Encode(Button{1, 5, {}, -7, 9}).view(), false);
     QVERIFY(button);
@@ -193,11 +196,14 @@ void ChannelTest::guardRejectsPackets_data() {
     QTest::newRow("Ping claiming more than it has") << Raw(5, 4, 2);
     QTest::newRow("Ping with a byte too many") << Raw(5, 5, 5);
     QTest::newRow("FrameDone with payload") << Raw(6, 4, 4);
-    QTest::newRow("longer than any message") << Raw(2, 29, 29);
+    QTest::newRow("longer than any message") << Raw(2, 37, 37);
     QTest::newRow("size overflowing") << Raw(5, 0xfffffffc, 4);
     Key noNul = TextKey("");
     std::memset(noNul.text, 'a', sizeof noNul.text);
     QTest::newRow("Key text without NUL") << Bytes(MsgType::Key, noNul);
+    Key layoutNoNul = TextKey("a");
+    std::memset(layoutNoNul.layout, 'd', sizeof layoutNoNul.layout);
+    QTest::newRow("Key layout without NUL") << Bytes(MsgType::Key, layoutNoNul);
     Key twice = TextKey("a");
     twice.pressed = 2;
     QTest::newRow("Key pressed 2") << Bytes(MsgType::Key, twice);

@@ -23,12 +23,13 @@ wl_start_sway "bindsym F9 exec touch $MARKER
 bindsym Mod4+1 workspace 1
 bindsym Mod4+2 workspace 2
 bindsym Mod4+Return exec $WL_CLIENT $SESSION/spawned.log --title=spawned" ${OUTPUT_W}x$OUTPUT_H
-# The prompt sits in the middle of the output at its own size: the middle of its red message
-# panel 44 pixels above the output's middle, its Cancel button 74 right of and 69 below it.
+# The prompt sits in the middle of the output at the fitted stage's scale, 1.5 here (the stage
+# fills the output's 720 rows): the middle of its red message panel 65 pixels above the
+# output's middle, the middle of its Cancel button 111 right of and 105 below it.
 PROMPT_X=$((OUTPUT_W / 2))
-PROMPT_Y=$((OUTPUT_H / 2 - 44))
-CANCEL_X=$((OUTPUT_W / 2 + 74))
-CANCEL_Y=$((OUTPUT_H / 2 + 69))
+PROMPT_Y=$((OUTPUT_H / 2 - 65))
+CANCEL_X=$((OUTPUT_W / 2 + 111))
+CANCEL_Y=$((OUTPUT_H / 2 + 105))
 
 focused_workspace() {
     wl_user swaymsg -r -t get_workspaces |

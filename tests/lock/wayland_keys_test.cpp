@@ -63,6 +63,8 @@ class WaylandKeysTest : public QObject {
   private slots:
     void usLayout_data();
     void usLayout();
+    void capsLockBit_data();
+    void capsLockBit();
     void virtualKeyboardKeymap();
     void noKeymapNoSymbol();
     void buttons_data();
@@ -114,6 +116,32 @@ void WaylandKeysTest::usLayout() {
         QCOMPARE(key.modifiers, modifiers);
         QCOMPARE(key.text[sizeof key.text - 1], '\0');
     }
+}
+
+// The Caps Lock bit says that Caps Lock is in effect, as X's core state says it: the capitals
+// come (the prompt's notice), whether it is locked on or its key is held.
+void WaylandKeysTest::capsLockBit_data() {
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::uint32_t>("modifiers");
+    QTest::newRow("off") << false << false << "a" << 0u;
+    QTest::newRow("locked on") << false << true << "A" << ModCapsLock;
+    QTest::newRow("held, not locked") << true << false << "A" << ModCapsLock;
+}
+
+void WaylandKeysTest::capsLockBit() {
+    QFETCH(bool, held);
+    QFETCH(bool, locked);
+    QFETCH(QString, text);
+    QFETCH(std::uint32_t, modifiers);
+    Keymap map(nullptr);
+    QVERIFY(map.state);
+    const xkb_mod_mask_t caps = 1u << xkb_keymap_mod_get_index(map.keymap, XKB_MOD_NAME_CAPS);
+    xkb_state_update_mask(map.state, held ? caps : 0, 0, locked ? caps : 0, 0, 0, 0);
+    const Key key = KeyFromState(map.state, KeyA, true);
+    QCOMPARE(QString::fromUtf8(key.text), text);
+    QCOMPARE(key.modifiers, modifiers);
 }
 
 void WaylandKeysTest::virtualKeyboardKeymap() {

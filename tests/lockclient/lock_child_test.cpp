@@ -2,12 +2,14 @@
 // and a real sealed memfd: what it draws into the shared frame and when, the input it turns
 // the guard's messages into, Pings, and Unlock.
 #include "drawing/panel_drawing.h"
+#include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "lock/channel.h"
 #include "lockclient/guard_judge.h"
 #include "lockclient/lock_child.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
+#include "show/caps_lock_notice.h"
 #include "show/frm_get_pwd.h"
 
 #include <QDialog>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -536,6 +539,49 @@ class LockChildTest : public QObject {
         QCOMPARE(prompt.txtPwd()->text().size(), 1024);
     }
 
+    // The prompt's Caps Lock notice follows the guard's keys: their Caps Lock bit, and the
+    // layout they name. Each key carries the state from before it, as X reports keys: the Caps
+    // Lock key's release still says "on" when that release turns it off.
+    void capsLockNoticeFromTheGuardsKeys() {
+        FakeGuard guard;
+        LockChild child(guard.start(640, 480));
+        ResetGlobals();
+        CapsLockNotice::instance().report(false, QString());
+        FrmGetPwd prompt;
+        prompt.show();
+        QTRY_VERIFY(prompt.txtPwd()->hasFocus());
+        QVERIFY(!prompt.lblCaps()->isVisibleTo(&prompt));
+        const auto send = [&](std::uint32_t keysym, const char* text, std::uint32_t modifiers,
+                              bool pressed, const char* layout) {
+            lock::Key k{};
+            k.pressed = pressed ? 1 : 0;
+            k.keysym = keysym;
+            k.modifiers = modifiers;
+            qstrncpy(k.text, text, sizeof k.text);
+            qstrncpy(k.layout, layout, sizeof k.layout);
+            guard.send(k);
+        };
+        constexpr std::uint32_t CapsLock = 0xffe5;
+        send(CapsLock, "", 0, true, "");
+        send(CapsLock, "", lock::ModCapsLock, false, "");
+        QTRY_VERIFY(prompt.lblCaps()->isVisibleTo(&prompt));
+        QCOMPARE(prompt.lblCaps()->text(), QStringLiteral("Caps Lock is on"));
+        send(0x41, "A", lock::ModCapsLock, true, "de");
+        QTRY_COMPARE(prompt.lblCaps()->text(), QStringLiteral("Caps Lock is on (de)"));
+        QTRY_COMPARE(prompt.txtPwd()->text(), QStringLiteral("A"));
+        send(CapsLock, "", lock::ModCapsLock, true, "de");
+        send(0x62, "b", lock::ModCapsLock, true, "de"); // typed while the key is held
+        QTRY_COMPARE(prompt.txtPwd()->text(), QStringLiteral("Ab"));
+        QVERIFY(prompt.lblCaps()->isVisibleTo(&prompt));
+        send(CapsLock, "", lock::ModCapsLock, false, "de");
+        QTRY_VERIFY(!prompt.lblCaps()->isVisibleTo(&prompt));
+        // Other keys carry the state as it stands.
+        send(0x41, "A", lock::ModCapsLock, true, "");
+        QTRY_COMPARE(prompt.lblCaps()->text(), QStringLiteral("Caps Lock is on"));
+        send(0x61, "a", 0, true, "");
+        QTRY_VERIFY(!prompt.lblCaps()->isVisibleTo(&prompt));
+    }
+
     // The pointer moves and clicks at the widget under it, in the window's own coordinates.
     void pointerReachesTheWidgetUnderIt() {
         FakeGuard guard;
@@ -565,6 +611,81 @@ class LockChildTest : public QObject {
         guard.send(lock::Ping{5});
         QVERIFY(guard.next<lock::Pong>());
         QCOMPARE(clicks, 1);
+    }
+
+    // No display server draws the pointer in the lock: the child draws an arrow into the
+    // frame wherever the window (or widget) under it shows one, never over the show's blank
+    // cursor, and draws its old place again when it moves or goes.
+    void pointerDrawnWhereTheWindowShowsOne_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("design size") << 1.0;
+        QTest::newRow("at a 4K stage's scale") << 4.5;
+    }
+    void pointerDrawnWhereTheWindowShowsOne() {
+        QFETCH(double, zoom);
+        SetDialogZoom(zoom);
+        const auto restore = qScopeGuard([] { SetDialogZoom(1.0); });
+        FakeGuard guard;
+        LockChild child(guard.start(640, 480));
+        QWidget* show = Window(Qt::red, QRect(0, 0, 640, 480));
+        show->setCursor(Qt::BlankCursor);
+        auto* button = new QWidget(show);
+        button->setGeometry(400, 20, 200, 150);
+        button->setCursor(Qt::ArrowCursor);
+        button->show();
+        guard.settle();
+        const QRgb red = QColor(Qt::red).rgb();
+        const QRgb white = QColor(Qt::white).rgb();
+        // Where an arrow with its tip at (x, y) may paint, with a margin.
+        const auto around = [&](int x, int y) {
+            return QRect(x - 3, y - 3, int(15 * zoom) + 6, int(23 * zoom) + 6) &
+                   QRect(0, 0, 640, 480);
+        };
+        // (2, 8) design pixels from the tip lie inside the arrow; its outline is black.
+        const auto arrowAt = [&](int x, int y) {
+            int outline = 0;
+            const QRect r = around(x, y);
+            for (int py = r.top(); py <= r.bottom(); ++py)
+                for (int px = r.left(); px <= r.right(); ++px)
+                    outline += guard.pixel(px, py) == Black;
+            return guard.pixel(x + int(2 * zoom), y + int(8 * zoom)) == white && outline >= 10;
+        };
+        // Nothing of an arrow is left there.
+        const auto bareAt = [&](int x, int y) {
+            const QRect r = around(x, y);
+            for (int py = r.top(); py <= r.bottom(); ++py)
+                for (int px = r.left(); px <= r.right(); ++px)
+                    if (guard.pixel(px, py) != red)
+                        return false;
+            return true;
+        };
+        guard.send(lock::Motion{100, 100});
+        guard.settle();
+        QVERIFY(bareAt(100, 100));
+        // The window under the pointer shows one now (the prompt has come up).
+        show->setCursor(Qt::ArrowCursor);
+        guard.settle();
+        QVERIFY(arrowAt(100, 100));
+        // The outline whole, half a pen wide beyond the arrow's edge, also at a large zoom.
+        const int halfPen = int(zoom / 2);
+        if (halfPen >= 1)
+            QCOMPARE(guard.pixel(100 - halfPen, 100 + int(8 * zoom)), Black);
+        guard.send(lock::Motion{250, 300});
+        guard.settle();
+        QVERIFY(bareAt(100, 100));
+        QVERIFY(arrowAt(250, 300));
+        show->setCursor(Qt::BlankCursor);
+        guard.settle();
+        QVERIFY(bareAt(250, 300));
+        // A widget with a pointer of its own over a window without one.
+        guard.send(lock::Motion{420, 30});
+        guard.settle();
+        QVERIFY(arrowAt(420, 30));
+        guard.send(lock::Motion{40, 30});
+        guard.settle();
+        QVERIFY(bareAt(420, 30));
+        QVERIFY(bareAt(40, 30));
+        delete show;
     }
 };
 

@@ -3,6 +3,7 @@
 // again.
 #include "drawing/panel_drawing.h"
 #include "forms/cursor.h"
+#include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "imagecontrol/fx_image.h"
 #include "settings/globals.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -191,6 +193,80 @@ class ShowCloseTest : public QObject {
         QCOMPARE(lastMouseY, float(600 * 15 + 1));
         // The window's pictures are still there for the show to go on.
         QVERIFY(!save.fxImage(1)->pictureFile().isEmpty());
+    }
+
+    // On a fitted stage the prompt is laid out at the stage's scale, centred on the screen, and
+    // the pointer shows while it is up (over the show too, so that it can be found); after it
+    // the pointer is hidden again. Without a fitted stage the prompt keeps its design size.
+    void promptAtTheStagesScale_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QSize>("promptSize");
+        QTest::newRow("1280x1024 fitted") << QSize(1280, 1024) << "True" << 2.0 << QSize(760, 370);
+        QTest::newRow("1920x1080 fitted") << QSize(1920, 1080) << "True" << 2.25 << QSize(855, 416);
+        QTest::newRow("3840x2160 fitted") << QSize(3840, 2160) << "True" << 4.5 << QSize(1710, 833);
+        QTest::newRow("3840x2160 design size")
+            << QSize(3840, 2160) << "False" << 1.0 << QSize(380, 185);
+        QTest::newRow("1280x1024 design size")
+            << QSize(1280, 1024) << "False" << 1.0 << QSize(380, 185);
+    }
+    void promptAtTheStagesScale() {
+        QFETCH(QSize, screen);
+        QFETCH(QString, fit);
+        QFETCH(double, zoom);
+        QFETCH(QSize, promptSize);
+        SetScreenOverride(ScreenGeometry{screen, 15, 15});
+        const auto restore = qScopeGuard([] {
+            SetScreenOverride(ScreenGeometry{QSize(800, 600), 15, 15});
+        });
+        fitScreen = fit;
+        pwdEnabled = QStringLiteral("True");
+        const auto blank = [](const FrmSave& save) {
+            bool all = save.cursor().shape() == Qt::BlankCursor;
+            for (int n = 1; n <= 4; ++n)
+                all = all && save.fxImage(n)->cursor().shape() == Qt::BlankCursor;
+            return all;
+        };
+        {
+            FrmSave save;
+            QCOMPARE(DialogZoom(), zoom);
+            QVERIFY(blank(save));
+            bool sawPrompt = false;
+            bool pointerShown = false;
+            QSize size;
+            QPoint centre;
+            double fontPoints = 0;
+            QTimer answerer;
+            answerer.setInterval(20);
+            connect(&answerer, &QTimer::timeout, this, [&] {
+                FrmGetPwd* prompt = OpenPrompt(save);
+                if (!prompt || sawPrompt)
+                    return;
+                sawPrompt = true;
+                size = prompt->size();
+                centre = prompt->frameGeometry().center();
+                fontPoints = prompt->txtPwd()->font().pointSizeF();
+                pointerShown = save.cursor().shape() == Qt::ArrowCursor;
+                for (int n = 1; n <= 4; ++n)
+                    pointerShown =
+                        pointerShown && save.fxImage(n)->cursor().shape() == Qt::ArrowCursor;
+                prompt->cmdCancel()->click();
+            });
+            answerer.start();
+            endShow = true;
+            QVERIFY(!save.close());
+            answerer.stop();
+            QVERIFY(sawPrompt);
+            QCOMPARE(size, promptSize);
+            QVERIFY2(
+                (centre - QRect(QPoint(0, 0), screen).center()).manhattanLength() <= 40,
+                qPrintable(QStringLiteral("centred at %1,%2").arg(centre.x()).arg(centre.y())));
+            QCOMPARE(fontPoints, 9.75 * zoom);
+            QVERIFY(pointerShown);
+            QVERIFY(blank(save));
+        }
+        QCOMPARE(DialogZoom(), 1.0);
     }
 
     // What is typed after the key that woke a protected show, before the prompt is open, goes

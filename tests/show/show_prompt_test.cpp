@@ -1,6 +1,8 @@
 // The wake-up password prompt: right, wrong and empty answers, Cancel, the time-out counted
-// from the opening, the Ctrl shortcuts, and a box that never shows or keeps the password.
+// from the opening or the last key, the Ctrl shortcuts, and a box that never shows or keeps the
+// password.
 #include "drawing/panel_drawing.h"
+#include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "runtime/clock.h"
 #include "settings/globals.h"
@@ -98,6 +100,68 @@ class ShowPromptTest : public QObject {
         QCOMPARE(prompt.txtPwd()->geometry(), txtPwd);
         QCOMPARE(prompt.cmdCancel()->geometry(), cmdCancel);
         QCOMPARE(prompt.lblMsg()->geometry(), lblMsg);
+    }
+
+    // At a zoom the prompt is laid out that much larger, not stretched: places by their edges,
+    // fonts at the larger size, and the frames that many pixels wide (the border shows one
+    // design pixel on the left, two on the right; each well is two design pixels round its
+    // control).
+    void designAtAZoom_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("txtPwd");
+        QTest::addColumn<QRect>("cmdCancel");
+        QTest::addColumn<QRect>("lblMsg");
+        QTest::addColumn<int>("leftBorder");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("design") << 1.0 << QSize(380, 185) << QRect(112, 114, 153, 24)
+                                << QRect(228, 150, 73, 25) << QRect(12, 8, 354, 82) << 1 << 2;
+        QTest::newRow("1280x1024, 2")
+            << 2.0 << QSize(760, 370) << QRect(224, 228, 306, 48) << QRect(456, 300, 146, 50)
+            << QRect(24, 16, 708, 164) << 2 << 4;
+        QTest::newRow("1920x1080, 2.25")
+            << 2.25 << QSize(855, 416) << QRect(252, 257, 344, 54) << QRect(513, 338, 164, 56)
+            << QRect(27, 18, 797, 185) << 2 << 5;
+        QTest::newRow("3840x2160, 4.5")
+            << 4.5 << QSize(1710, 833) << QRect(504, 513, 689, 108) << QRect(1026, 675, 329, 113)
+            << QRect(54, 36, 1593, 369) << 5 << 9;
+    }
+    void designAtAZoom() {
+        QFETCH(double, zoom);
+        QFETCH(QSize, size);
+        QFETCH(QRect, txtPwd);
+        QFETCH(QRect, cmdCancel);
+        QFETCH(QRect, lblMsg);
+        QFETCH(int, leftBorder);
+        QFETCH(int, frame);
+        SetDialogZoom(zoom);
+        const auto restore = qScopeGuard([] { SetDialogZoom(1.0); });
+        FrmGetPwd prompt;
+        QCOMPARE(prompt.zoom(), zoom);
+        QCOMPARE(prompt.size(), size);
+        QCOMPARE(prompt.txtPwd()->geometry(), txtPwd);
+        QCOMPARE(prompt.cmdCancel()->geometry(), cmdCancel);
+        QCOMPARE(prompt.lblMsg()->geometry(), lblMsg);
+        QCOMPARE(prompt.txtPwd()->font().pointSizeF(), 9.75 * zoom);
+        QCOMPARE(prompt.label1()->font().pointSizeF(), 8.25 * zoom);
+        QCOMPARE(prompt.lblMsg()->font().pointSizeF(), 9.75 * zoom);
+        const QImage& layer = prompt.persistentLayer();
+        const int y = lblMsg.center().y();
+        const QColor white(Qt::white), shadow(128, 128, 128);
+        const auto bare = [&](int x) { return layer.pixelColor(x, y).alpha() == 0; };
+        // The raised border.
+        QCOMPARE(layer.pixelColor(leftBorder - 1, y), white);
+        QVERIFY(bare(leftBorder));
+        QCOMPARE(layer.pixelColor(size.width() - 1, y), shadow);
+        QCOMPARE(layer.pixelColor(size.width() - frame, y), shadow);
+        QVERIFY(bare(size.width() - frame - 1));
+        // lblMsg's sunken well, right against the panel.
+        QCOMPARE(layer.pixelColor(lblMsg.left() - 1, y), shadow);
+        QCOMPARE(layer.pixelColor(lblMsg.left() - frame, y), shadow);
+        QVERIFY(bare(lblMsg.left() - frame - 1));
+        QCOMPARE(layer.pixelColor(lblMsg.right() + 1, y), white);
+        QCOMPARE(layer.pixelColor(lblMsg.right() + frame, y), white);
+        QVERIFY(bare(lblMsg.right() + frame + 1));
     }
 
     void boxNeverShowsThePassword() {
@@ -207,7 +271,6 @@ class ShowPromptTest : public QObject {
         Type(prompt, "guess");
         QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
         QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
-        const int remaining = prompt.timer1().remainingTime();
         now = triedAt;
         Type(prompt, "Open Sesame");
         QTest::keyClick(prompt.txtPwd(), Qt::Key_O, Qt::ControlModifier);
@@ -215,9 +278,7 @@ class ShowPromptTest : public QObject {
         QCOMPARE(prompt.isVisible(), !checked);
         if (!checked) {
             QCOMPARE(prompt.txtPwd()->text(), QStringLiteral("Open Sesame"));
-            // The time-out is not pushed back.
             QVERIFY(prompt.timer1().isActive());
-            QVERIFY(prompt.timer1().remainingTime() <= remaining);
         }
     }
 
@@ -288,24 +349,14 @@ class ShowPromptTest : public QObject {
         QTRY_VERIFY(!prompt.isVisible());
     }
 
-    // The time-out runs from the opening: wrong entries give no more time.
-    void timesOutFromTheOpening() {
+    // Doing nothing: the prompt closes a time-out after it opened, and takes nothing with it.
+    void timesOutUntouched() {
         FrmGetPwd::setTimeoutMs(600);
-        // Each entry a fail delay after the one before on the time of day, so each is checked.
-        double now = 0;
-        SetTimeOfDaySource([&now] { return now; });
         QElapsedTimer clock;
         clock.start();
         FrmGetPwd prompt;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
-        for (int i = 0; i < 3; ++i) {
-            QTest::qWait(100);
-            now += FrmGetPwd::FailDelaySeconds;
-            Type(prompt, "no");
-            QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
-        }
-        Type(prompt, "typed, not sent");
         QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), 3000);
         const qint64 took = clock.elapsed();
         // Never early: a coarse timer may fire 5 % before its time, 750 ms of the 15 s.
@@ -313,6 +364,71 @@ class ShowPromptTest : public QObject {
         QVERIFY2(took >= 600 && took < 1500, qPrintable(QString::number(took)));
         QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(!ignoreFirstMove);
+    }
+
+    // A slow typist keeps the prompt: the time-out counts from the last key, so keys that come
+    // further apart than nothing but the time-out never lose the text, however long the
+    // typing takes; once the keys stop, the prompt closes a time-out after the last one. Wrong
+    // entries give no more time than their keys do.
+    void timesOutFromTheLastKey_data() {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("keyEveryMs");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("thenReturn");
+        // At 15 s and a key every 0.9 s this is 25 s of typing; the same proportions, shorter.
+        QTest::newRow("right password, slowly, then Return")
+            << 1000 << 300 << QStringLiteral("Open Sesame") << true;
+        QTest::newRow("keys stop") << 1000 << 300 << QStringLiteral("Open Ses") << false;
+        QTest::newRow("wrong entries, then keys stop")
+            << 1000 << 300 << QStringLiteral("no\rno\rno") << false;
+    }
+    void timesOutFromTheLastKey() {
+        QFETCH(int, timeoutMs);
+        QFETCH(int, keyEveryMs);
+        QFETCH(QString, typed);
+        QFETCH(bool, thenReturn);
+        FrmGetPwd::setTimeoutMs(timeoutMs);
+        // Every wrong entry is checked: the fail delay has passed at each.
+        double now = 0;
+        SetTimeOfDaySource([&now] { return now; });
+        FrmGetPwd prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QTRY_VERIFY(prompt.txtPwd()->hasFocus());
+        QElapsedTimer sinceOpening;
+        sinceOpening.start();
+        QElapsedTimer sinceLastKey;
+        QString inBox;
+        for (QChar c : typed) {
+            // The pace of the typist, not a wait for something to happen.
+            QTest::qWait(keyEveryMs);
+            QVERIFY2(prompt.isVisible(), qPrintable(QStringLiteral("closed after %1 ms with \"%2\"")
+                                                        .arg(sinceOpening.elapsed())
+                                                        .arg(inBox)));
+            sinceLastKey.start();
+            if (c == QLatin1Char('\r')) {
+                now += FrmGetPwd::FailDelaySeconds;
+                QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+                QCOMPARE(prompt.lblMsg()->text(), pwdMessage2);
+                inBox.clear();
+            } else {
+                QTest::keyClick(prompt.txtPwd(), c.toLatin1());
+                inBox += c;
+            }
+            QCOMPARE(prompt.txtPwd()->text(), inBox);
+        }
+        QVERIFY(sinceOpening.elapsed() > 2 * timeoutMs);
+        if (thenReturn) {
+            QTest::keyClick(prompt.txtPwd(), Qt::Key_Return);
+            QCOMPARE(pwdAccepted, QStringLiteral("True"));
+            QVERIFY(!prompt.isVisible());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), 3 * timeoutMs);
+        const qint64 afterLastKey = sinceLastKey.elapsed();
+        QVERIFY2(afterLastKey >= timeoutMs && afterLastKey < timeoutMs + 700,
+                 qPrintable(QString::number(afterLastKey)));
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
         QVERIFY(prompt.txtPwd()->text().isEmpty());
     }
 
