@@ -322,8 +322,8 @@ void WaylandBackend::Acquire() {
 void WaylandBackend::EndRefusedLock() {
     if (!lock_ || !lockFinished_)
         return;
-    // Another program holds the session lock, or the compositor ended ours: its surfaces are
-    // of no more use, and a new lock is asked for.
+    // Another program holds the session lock (the compositor refused ours): its surfaces are
+    // of no more use, and a new lock is asked for at the next try.
     for (auto& output : outputs_)
         DropCover(*output);
     DestroyLock();
@@ -359,6 +359,18 @@ void WaylandBackend::AfterEvents() {
     if (!display_)
         return;
     DropRemovedOutputs();
+    if (lock_ && locked_ && lockFinished_) {
+        // The compositor ended a lock it had granted (its own way out, or another program
+        // unlocking it): the session is unlocked, and asking for a new lock would fight the
+        // compositor's decision. The guard ends.
+        if (!gone_)
+            std::fprintf(stderr, "pelorix-lock: the compositor ended the session lock; ending\n");
+        for (auto& output : outputs_)
+            DropCover(*output);
+        DestroyLock();
+        gone_ = true;
+        return;
+    }
     EndRefusedLock();
     for (auto& output : outputs_)
         if (output->cover && output->cover->Closed()) {

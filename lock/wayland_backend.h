@@ -6,8 +6,9 @@
 // frame on the show's output (the first the compositor announced) and black on the others.
 //
 // The connection is the lock's: if the compositor ends it (a protocol error, another
-// program's inhibitor), the backend connects again and locks again; only a compositor that
-// cannot be reached any more ends the guard.
+// program's inhibitor), the backend connects again and locks again. A compositor that cannot
+// be reached any more ends the guard, and so does one that ends a session lock it had
+// granted: that is the compositor's decision to unlock, not to be fought with a new lock.
 #include "lock/backend.h"
 #include "lock/wayland_seat.h"
 

@@ -14,20 +14,15 @@ std::unique_ptr<X11Backend> X11Backend::Open() {
     backend->input_.RetryGrab();
     if (!backend->covers_.Connect())
         return nullptr;
-    backend->FocusFollowsGrab();
+    backend->covers_.HoldFocus();
     return backend;
 }
 
 void X11Backend::RetryGrab() {
     input_.RetryGrab();
-    FocusFollowsGrab();
-}
-
-void X11Backend::FocusFollowsGrab() {
-    if (input_.Grabbed())
-        covers_.ReturnFocus();
-    else
-        covers_.HoldFocus();
+    // Others may have set the focus meanwhile; while the grab is not held it decides where
+    // keys go.
+    covers_.HoldFocus();
 }
 
 bool X11Backend::Reachable() {
@@ -38,7 +33,7 @@ bool X11Backend::Reachable() {
 }
 
 std::vector<int> X11Backend::Fds() const {
-    return {covers_.Fd(), input_.Fd()};
+    return {covers_.Fd(), input_.Fd(), input_.TimerFd()};
 }
 
 bool X11Backend::Dispatch(BackendListener& listener) {
@@ -57,7 +52,7 @@ bool X11Backend::Dispatch(BackendListener& listener) {
             return false;
         covers_.SetFrame(frame_);
         covers_.ShowNotice(notice_);
-        FocusFollowsGrab();
+        covers_.HoldFocus();
         const MonitorArea after = covers_.ShowMonitor();
         resized |= before.width != after.width || before.height != after.height;
     }
@@ -65,7 +60,11 @@ bool X11Backend::Dispatch(BackendListener& listener) {
         listener.OnFrameSizeChanged(ShowMonitorSize());
     if (copied)
         listener.OnFrameCopied();
-    if (!input_.Dispatch(listener, covers_.ShowMonitor())) {
+    bool retaken = false;
+    const bool inputUp = input_.Dispatch(listener, covers_.ShowMonitor(), retaken);
+    if (retaken)
+        covers_.HoldFocus();
+    if (!inputUp) {
         std::fprintf(stderr,
                      "pelorix-lock: the grab's display connection ended (xcb error %d); "
                      "grabbing again\n",

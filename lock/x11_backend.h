@@ -27,8 +27,6 @@ class X11Backend final : public Backend {
 
   private:
     X11Backend() = default;
-    // The cover holds the focus while the grab does not hold the keys.
-    void FocusFollowsGrab();
     X11Covers covers_;
     X11Input input_;
     const SharedFrame* frame_ = nullptr;

@@ -4,8 +4,8 @@
 
 namespace pelorix::lock {
 
-xcb_connection_t* ConnectDisplay() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+xcb_connection_t* ConnectDisplay(int* screen) {
+    xcb_connection_t* c = xcb_connect(nullptr, screen);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
         return nullptr;

@@ -13,7 +13,8 @@ template <typename T> Reply<T> Take(T* reply) {
 }
 
 // A new connection to $DISPLAY that the child cannot inherit; null when there is none.
-xcb_connection_t* ConnectDisplay();
+// `screen` gets the number of the screen $DISPLAY names.
+xcb_connection_t* ConnectDisplay(int* screen = nullptr);
 
 // Waits until the server has handled every request sent so far.
 void Sync(xcb_connection_t* c);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unistd.h>
 #include <vector>
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
@@ -20,7 +21,6 @@ namespace pelorix::lock {
 
 namespace {
 
-constexpr char CoverName[] = "Pelorix lock";
 constexpr char NoticeText[] = "Another program holds the keyboard; the screen stays locked.";
 
 // The frame's 0xAARRGGBB words can go to the server as they are only when its root visual is
@@ -58,7 +58,7 @@ void X11Covers::Disconnect() {
     if (c_)
         xcb_disconnect(c_);
     c_ = nullptr;
-    cover_ = 0;
+    screens_.clear();
     segment_ = 0;
     copyPending_ = false;
 }
@@ -69,18 +69,11 @@ int X11Covers::Fd() const {
 
 bool X11Covers::Connect() {
     Disconnect();
-    c_ = ConnectDisplay();
+    int screenNumber = 0;
+    c_ = ConnectDisplay(&screenNumber);
     if (!c_)
         return false;
     const xcb_setup_t* setup = xcb_get_setup(c_);
-    screen_ = xcb_setup_roots_iterator(setup).data;
-    canPresent_ = PixelsFit(setup, screen_);
-
-    // What the cover must hear about: every child of the root mapped, moved, raised, unmapped
-    // or destroyed, and the root's own size.
-    const std::uint32_t rootMask =
-        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &rootMask);
 
     randrEvent_ = FirstEvent(c_, &xcb_randr_id);
     randr_ = randrEvent_ != 0;
@@ -89,13 +82,17 @@ bool X11Covers::Connect() {
             Take(xcb_randr_query_version_reply(c_, xcb_randr_query_version(c_, 1, 5), nullptr));
         randr_ = version && (version->major_version > 1 || version->minor_version >= 2);
     }
-    if (randr_)
-        xcb_randr_select_input(c_, screen_->root,
-                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     shapeEvent_ = FirstEvent(c_, &xcb_shape_id);
     shape_ = shapeEvent_ != 0;
+    ScreenExtensions extensions{shape_, false};
+    if (const auto* composite = xcb_get_extension_data(c_, &xcb_composite_id);
+        composite && composite->present) {
+        // The overlay window came with version 0.3.
+        auto version = Take(
+            xcb_composite_query_version_reply(c_, xcb_composite_query_version(c_, 0, 4), nullptr));
+        extensions.composite =
+            version && (version->major_version > 0 || version->minor_version >= 3);
+    }
     shmEvent_ = FirstEvent(c_, &xcb_shm_id);
     shm_ = false;
     if (shmEvent_) {
@@ -104,75 +101,57 @@ bool X11Covers::Connect() {
                            (version->major_version == 1 && version->minor_version >= 2));
     }
 
+    // Every screen of the display gets its cover; the show plays on the one $DISPLAY names.
+    const int count = xcb_setup_roots_length(setup);
+    overlayInputs_.resize(static_cast<std::size_t>(count));
+    showScreen_ = static_cast<std::size_t>(std::clamp(screenNumber, 0, count - 1));
+    int index = 0;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s), ++index) {
+        screens_.emplace_back(c_, s.data, extensions,
+                              &overlayInputs_[static_cast<std::size_t>(index)]);
+        if (randr_)
+            xcb_randr_select_input(c_, s.data->root,
+                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                       XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                       XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
+    xcb_screen_t* screen = ShowScreen().Screen();
+    canPresent_ = PixelsFit(setup, screen);
+
     gc_ = xcb_generate_id(c_);
-    const std::uint32_t gcValues[] = {screen_->white_pixel, screen_->black_pixel, 0};
     const xcb_font_t font = xcb_generate_id(c_);
     fontOpen_ = !xcb_request_check(c_, xcb_open_font_checked(c_, font, 5, "fixed"));
     std::uint32_t gcMask = XCB_GC_FOREGROUND | XCB_GC_BACKGROUND;
-    std::uint32_t values[3] = {gcValues[0], gcValues[1], font};
+    std::uint32_t values[3] = {screen->white_pixel, screen->black_pixel, font};
     if (fontOpen_) {
         gcMask |= XCB_GC_FONT;
         if (auto info = Take(xcb_query_font_reply(c_, xcb_query_font(c_, font), nullptr)))
             charWidth_ = std::max<int>(1, info->max_bounds.character_width);
     }
-    xcb_create_gc(c_, gc_, screen_->root, gcMask, values);
-
-    // An invisible pointer over the lock.
-    const xcb_pixmap_t empty = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, 1, empty, screen_->root, 1, 1);
-    blankCursor_ = xcb_generate_id(c_);
-    xcb_create_cursor(c_, blankCursor_, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
-    xcb_free_pixmap(c_, empty);
+    xcb_create_gc(c_, gc_, screen->root, gcMask, values);
 
     ReadLayout();
-    CreateCover();
+    for (auto& cover : screens_)
+        cover.Create();
     if (frame_)
         AttachFrame();
     Redraw();
-    // The cover is up before the caller goes on to grab.
+    // The covers are up before the caller goes on to grab.
     Sync(c_);
     return !xcb_connection_has_error(c_);
 }
 
-void X11Covers::CreateCover() {
-    cover_ = xcb_generate_id(c_);
-    const std::uint32_t mask =
-        XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR;
-    const std::uint32_t values[] = {screen_->black_pixel, 1,
-                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                        XCB_EVENT_MASK_VISIBILITY_CHANGE |
-                                        // keys sent to the focused cover end here, and do
-                                        // not go on to the root's listeners
-                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
-                                    blankCursor_};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0,
-                      static_cast<std::uint16_t>(rootWidth_),
-                      static_cast<std::uint16_t>(rootHeight_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen_->root_visual, mask, values);
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof CoverName - 1, CoverName);
-    if (shape_)
-        xcb_shape_select_input(c_, cover_, 1);
-    xcb_map_window(c_, cover_);
-    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c_, cover_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-}
-
 void X11Covers::ReadLayout() {
-    if (auto geometry =
-            Take(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr))) {
-        rootWidth_ = geometry->width;
-        rootHeight_ = geometry->height;
-    } else {
-        rootWidth_ = screen_->width_in_pixels;
-        rootHeight_ = screen_->height_in_pixels;
-    }
+    for (auto& cover : screens_)
+        cover.ReadSize();
+    const X11ScreenCover& screen = ShowScreen();
+    const int width = screen.Width(), height = screen.Height();
     // The show plays on the primary monitor, else the first; without RandR monitors, on the
     // whole screen.
-    MonitorArea chosen{0, 0, rootWidth_, rootHeight_};
+    MonitorArea chosen{0, 0, width, height};
     if (randr_) {
         auto monitors = Take(xcb_randr_get_monitors_reply(
-            c_, xcb_randr_get_monitors(c_, screen_->root, 1), nullptr));
+            c_, xcb_randr_get_monitors(c_, screen.Root(), 1), nullptr));
         bool found = false;
         if (monitors)
             for (auto m = xcb_randr_get_monitors_monitors_iterator(monitors.get()); m.rem;
@@ -186,54 +165,33 @@ void X11Covers::ReadLayout() {
             }
     }
     // A monitor reaching past the screen shows only what lies on it.
-    chosen.x = std::clamp(chosen.x, 0, std::max(rootWidth_ - 1, 0));
-    chosen.y = std::clamp(chosen.y, 0, std::max(rootHeight_ - 1, 0));
-    chosen.width = std::clamp(chosen.width, 1, std::max(rootWidth_ - chosen.x, 1));
-    chosen.height = std::clamp(chosen.height, 1, std::max(rootHeight_ - chosen.y, 1));
+    chosen.x = std::clamp(chosen.x, 0, std::max(width - 1, 0));
+    chosen.y = std::clamp(chosen.y, 0, std::max(height - 1, 0));
+    chosen.width = std::clamp(chosen.width, 1, std::max(width - chosen.x, 1));
+    chosen.height = std::clamp(chosen.height, 1, std::max(height - chosen.y, 1));
     show_ = chosen;
 }
 
-void X11Covers::Restack() {
-    // Raise only when something else is above: raising a window already on top would make
-    // the server report it again and again.
-    auto tree = Take(xcb_query_tree_reply(c_, xcb_query_tree(c_, screen_->root), nullptr));
-    if (!tree)
-        return;
-    const int count = xcb_query_tree_children_length(tree.get());
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    if (count > 0 && children[count - 1] == cover_)
-        return;
-    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c_, cover_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-}
-
-void X11Covers::FixGeometry(int x, int y, int width, int height, int border) {
-    if (x != 0 || y != 0 || width != rootWidth_ || height != rootHeight_ || border != 0)
-        PlaceCover();
-}
-
-void X11Covers::PlaceCover() {
-    const std::uint32_t values[] = {0, 0, static_cast<std::uint32_t>(rootWidth_),
-                                    static_cast<std::uint32_t>(rootHeight_), 0};
-    xcb_configure_window(c_, cover_,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_BORDER_WIDTH,
-                         values);
-}
-
-void X11Covers::ResetShape() {
-    if (!shape_)
-        return;
-    for (const auto kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_CLIP, XCB_SHAPE_SK_INPUT})
-        xcb_shape_mask(c_, XCB_SHAPE_SO_SET, kind, cover_, 0, 0, XCB_NONE);
+std::optional<std::size_t>
+X11Covers::ScreenWhere(xcb_window_t window, xcb_window_t (X11ScreenCover::*of)() const) const {
+    for (std::size_t i = 0; i < screens_.size(); ++i)
+        if (window != XCB_NONE && (screens_[i].*of)() == window)
+            return i;
+    return std::nullopt;
 }
 
 bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
     if (!c_ || xcb_connection_has_error(c_))
         return false;
     for (;;) {
-        bool any = false, restack = false, layout = false, map = false, recreate = false,
-             reparent = false, shape = false, redraw = false;
+        bool any = false, restack = false, layout = false, redraw = false;
+        std::vector<Pending> pending(screens_.size());
+        const auto coverOf = [this](xcb_window_t w) {
+            return ScreenWhere(w, &X11ScreenCover::Window);
+        };
+        const auto overlayOf = [this](xcb_window_t w) {
+            return ScreenWhere(w, &X11ScreenCover::Overlay);
+        };
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
             any = true;
             const std::uint8_t type = event->response_type & 0x7f;
@@ -241,29 +199,41 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
             case 0: // an error: a request about a window another client destroyed, say
                 break;
             case XCB_EXPOSE:
-                redraw |= reinterpret_cast<xcb_expose_event_t*>(event)->window == cover_;
+                redraw |=
+                    reinterpret_cast<xcb_expose_event_t*>(event)->window == ShowScreen().Window();
                 break;
             case XCB_MAP_NOTIFY:
                 restack = true;
                 break;
             case XCB_CONFIGURE_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-                if (e->window == screen_->root)
+                if (ScreenWhere(e->window, &X11ScreenCover::Root))
                     layout = true;
-                else if (e->window == cover_)
-                    FixGeometry(e->x, e->y, e->width, e->height, e->border_width);
+                else if (const auto i = coverOf(e->window))
+                    pending[*i].geometry = {e->x, e->y, e->width, e->height, e->border_width};
                 restack = true;
                 break;
             }
-            case XCB_UNMAP_NOTIFY:
-                map |= reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == cover_;
+            case XCB_UNMAP_NOTIFY: {
+                const xcb_window_t window =
+                    reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
+                if (const auto i = coverOf(window))
+                    pending[*i].map = true;
+                else if (const auto j = overlayOf(window))
+                    pending[*j].mendOverlay = true;
                 break;
-            case XCB_DESTROY_NOTIFY:
-                recreate |= reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == cover_;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const xcb_window_t window =
+                    reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+                if (const auto i = coverOf(window))
+                    pending[*i].recreate = true;
                 break;
+            }
             case XCB_REPARENT_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-                reparent |= e->window == cover_ && e->parent != screen_->root;
+                if (const auto i = coverOf(e->window); i && e->parent != screens_[*i].Parent())
+                    pending[*i].reparent = true;
                 restack = true;
                 break;
             }
@@ -272,19 +242,24 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
                 break;
             case XCB_VISIBILITY_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_visibility_notify_event_t*>(event);
-                restack |= e->window == cover_ && e->state != XCB_VISIBILITY_UNOBSCURED;
+                restack |= coverOf(e->window) && e->state != XCB_VISIBILITY_UNOBSCURED;
                 break;
             }
             default:
                 if (randr_ && (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                               type == randrEvent_ + XCB_RANDR_NOTIFY))
+                               type == randrEvent_ + XCB_RANDR_NOTIFY)) {
                     layout = true;
-                else if (shape_ && type == shapeEvent_ + XCB_SHAPE_NOTIFY)
-                    shape |= reinterpret_cast<xcb_shape_notify_event_t*>(event)->affected_window ==
-                             cover_;
-                else if (shm_ && type == shmEvent_ + XCB_SHM_COMPLETION &&
-                         reinterpret_cast<xcb_shm_completion_event_t*>(event)->shmseg == segment_ &&
-                         copyPending_) {
+                } else if (shape_ && type == shapeEvent_ + XCB_SHAPE_NOTIFY) {
+                    const xcb_window_t window =
+                        reinterpret_cast<xcb_shape_notify_event_t*>(event)->affected_window;
+                    if (const auto i = coverOf(window))
+                        pending[*i].shape = true;
+                    else if (const auto j = overlayOf(window))
+                        pending[*j].mendOverlay = true;
+                } else if (shm_ && type == shmEvent_ + XCB_SHM_COMPLETION &&
+                           reinterpret_cast<xcb_shm_completion_event_t*>(event)->shmseg ==
+                               segment_ &&
+                           copyPending_) {
                     copyPending_ = false;
                     frameCopied = true;
                 }
@@ -298,27 +273,46 @@ bool X11Covers::Dispatch(bool& frameCopied, bool& showMonitorResized) {
         // answers it with an error): the new cover's redraw must answer in its place, or the
         // child would wait for ever and the screen would keep its last frame.
         bool recopy = false;
-        if (recreate) {
-            CreateCover(); // the old one is gone, and with it everything drawn
-            redraw = true;
-            recopy = copyPending_;
-        } else if (reparent) {
-            xcb_reparent_window(c_, cover_, screen_->root, 0, 0);
-            map = true;
+        for (std::size_t i = 0; i < screens_.size(); ++i) {
+            X11ScreenCover& cover = screens_[i];
+            Pending& p = pending[i];
+            if (p.mendOverlay)
+                cover.MendOverlay();
+            if (p.recreate) {
+                cover.Create(); // the old one is gone, and with it everything drawn
+                if (i == showScreen_) {
+                    redraw = true;
+                    recopy = copyPending_;
+                }
+            } else if (p.reparent) {
+                cover.ReparentBack();
+                p.map = true;
+            }
+            if (p.map)
+                cover.Map();
+            if (p.geometry && !p.recreate)
+                cover.PlaceAgain(p.geometry->x, p.geometry->y, p.geometry->width,
+                                 p.geometry->height, p.geometry->border);
+            if (p.shape)
+                cover.ResetShape();
+            restack |= p.map || p.recreate || p.reparent || p.mendOverlay;
         }
-        if (map)
-            xcb_map_window(c_, cover_);
         if (layout) {
             const MonitorArea before = show_;
             ReadLayout();
-            PlaceCover();
+            for (auto& cover : screens_)
+                cover.Place();
             showMonitorResized |= before.width != show_.width || before.height != show_.height;
-            redraw |= !(before == show_);
+            if (!(before == show_)) {
+                // What the frame covered at its old place goes black: the other monitors
+                // show nothing of the show.
+                xcb_clear_area(c_, 0, ShowScreen().Window(), 0, 0, 0, 0);
+                redraw = true;
+            }
         }
-        if (shape)
-            ResetShape();
-        if (restack || map || recreate || reparent)
-            Restack();
+        if (restack)
+            for (auto& cover : screens_)
+                cover.Restack();
         if (redraw && Redraw(recopy) && recopy) {
             copyPending_ = false;
             frameCopied = true;
@@ -335,7 +329,7 @@ void X11Covers::SetFrame(const SharedFrame* frame) {
     if (!c_)
         return;
     AttachFrame();
-    xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
+    xcb_clear_area(c_, 0, ShowScreen().Window(), 0, 0, 0, 0);
     Redraw();
     xcb_flush(c_);
 }
@@ -393,12 +387,12 @@ bool X11Covers::PutImage(Rect rect, bool notify) {
     const auto dstX = static_cast<std::int16_t>(show_.x + rect.x);
     const auto dstY = static_cast<std::int16_t>(show_.y + rect.y);
     if (segment_) {
-        xcb_shm_put_image(c_, cover_, gc_, static_cast<std::uint16_t>(frame_->Stride() / 4),
-                          static_cast<std::uint16_t>(frame_->Height()),
-                          static_cast<std::uint16_t>(rect.x), static_cast<std::uint16_t>(rect.y),
-                          static_cast<std::uint16_t>(rect.w), static_cast<std::uint16_t>(rect.h),
-                          dstX, dstY, screen_->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, notify,
-                          segment_, 0);
+        xcb_shm_put_image(
+            c_, ShowScreen().Window(), gc_, static_cast<std::uint16_t>(frame_->Stride() / 4),
+            static_cast<std::uint16_t>(frame_->Height()), static_cast<std::uint16_t>(rect.x),
+            static_cast<std::uint16_t>(rect.y), static_cast<std::uint16_t>(rect.w),
+            static_cast<std::uint16_t>(rect.h), dstX, dstY, ShowScreen().Screen()->root_depth,
+            XCB_IMAGE_FORMAT_Z_PIXMAP, notify, segment_, 0);
         copyPending_ |= notify;
         return !notify;
     }
@@ -417,9 +411,9 @@ bool X11Covers::PutImage(Rect rect, bool notify) {
                         frame_->Pixels() +
                             static_cast<std::size_t>(rect.y + top + r) * wordsPerRow + rect.x,
                         rowBytes);
-        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, cover_, gc_,
+        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, ShowScreen().Window(), gc_,
                       static_cast<std::uint16_t>(rect.w), static_cast<std::uint16_t>(rows), dstX,
-                      static_cast<std::int16_t>(dstY + top), 0, screen_->root_depth,
+                      static_cast<std::int16_t>(dstY + top), 0, ShowScreen().Screen()->root_depth,
                       static_cast<std::uint32_t>(rows * rowBytes),
                       reinterpret_cast<const std::uint8_t*>(strip.data()));
     }
@@ -431,7 +425,7 @@ void X11Covers::ShowNotice(bool shown) {
     if (!c_)
         return;
     if (!shown)
-        xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
+        xcb_clear_area(c_, 0, ShowScreen().Window(), 0, 0, 0, 0);
     Redraw();
     xcb_flush(c_);
 }
@@ -442,12 +436,12 @@ void X11Covers::DrawNotice() {
     const int length = static_cast<int>(sizeof NoticeText - 1);
     const int x = show_.x + std::max(0, (show_.width - length * charWidth_) / 2);
     const int y = show_.y + show_.height / 2;
-    xcb_image_text_8(c_, static_cast<std::uint8_t>(length), cover_, gc_,
+    xcb_image_text_8(c_, static_cast<std::uint8_t>(length), ShowScreen().Window(), gc_,
                      static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), NoticeText);
 }
 
 void X11Covers::HoldFocus() {
-    if (!c_ || !cover_)
+    if (!c_ || screens_.empty())
         return;
     if (!focusHeld_) {
         auto focus = Take(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
@@ -460,7 +454,7 @@ void X11Covers::HoldFocus() {
         focusHeld_ = true;
     }
     // Should the cover go (an attack unmaps it), the focus goes nowhere until it is back.
-    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_NONE, cover_, XCB_CURRENT_TIME);
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_NONE, ShowScreen().Window(), XCB_CURRENT_TIME);
     xcb_flush(c_);
 }
 
@@ -471,7 +465,7 @@ void X11Covers::ReturnFocus() {
     // A focus that another client has set since is theirs to keep; nowhere is what a lost
     // cover leaves.
     auto focus = Take(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    if (!focus || (focus->focus != cover_ && focus->focus != XCB_NONE))
+    if (!focus || (focus->focus != ShowScreen().Window() && focus->focus != XCB_NONE))
         return;
     // The window that had it may be gone by now; then the focus follows the pointer.
     if (xcb_generic_error_t* error =
@@ -489,9 +483,11 @@ void X11Covers::Release() {
         return;
     ReturnFocus();
     DetachFrame();
-    xcb_destroy_window(c_, cover_);
+    for (auto& cover : screens_)
+        cover.Release();
     Sync(c_);
     Disconnect();
+    overlayInputs_.clear();
 }
 
 } // namespace pelorix::lock

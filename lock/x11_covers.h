@@ -1,15 +1,18 @@
 #pragma once
-// The visible half of the X11 lock, on a connection of its own: one black override-redirect
-// window over the whole screen (so over every monitor, whatever RandR does to them), kept on
-// top, mapped and in place by acting on the server's events, and the child's frame drawn on
-// it at the show monitor's place.
+// The visible half of the X11 lock, on a connection of its own: a cover on every X screen of
+// the display, each over the whole screen (so over every monitor, whatever RandR does to
+// them), kept on top, mapped and in place by acting on the server's events, and the child's
+// frame drawn on the show screen's cover at the show monitor's place.
 //
 // Another client can end this connection (KillClient on the cover, `xdotool windowkill`).
 // The grab lives on a second connection that owns no resource, which no client can name, so
 // input stays held; the backend then connects again and puts the cover back.
 #include "lock/backend.h"
+#include "lock/x11_screen_cover.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace pelorix::lock {
@@ -42,22 +45,30 @@ class X11Covers {
     // True when the copy is already done (no shared memory with the server).
     bool Present(Rect damaged);
     void ShowNotice(bool shown);
-    // While the grab is not held, keys go to the focused window: the cover takes the focus
-    // (again on every call, since others may set it too), so keys typed before the grab is
-    // taken reach the cover, which drops them. ReturnFocus gives it back to the window that
-    // had it first, once the grab holds the keys or the lock ends.
+    // While the grab is not held (before it is taken, or between its loss and its retake),
+    // keys go to the focused window: the cover holds the focus for the whole lock (taken
+    // again on every call, since others may set it too), so such keys reach the cover, which
+    // drops them. ReturnFocus gives it back to the window that had it first, as the lock ends.
     void HoldFocus();
     void ReturnFocus();
     void Release();
 
   private:
+    // What the events read in one pass ask of one screen's cover.
+    struct Pending {
+        struct Geometry {
+            int x, y, width, height, border;
+        };
+        std::optional<Geometry> geometry;
+        bool map = false, recreate = false, reparent = false, shape = false, mendOverlay = false;
+    };
+
     void Disconnect();
-    void CreateCover();
     void ReadLayout();
-    void Restack();
-    void FixGeometry(int x, int y, int width, int height, int border);
-    void PlaceCover();
-    void ResetShape();
+    // The screen whose root, overlay or cover (as `of` says) that window is.
+    std::optional<std::size_t> ScreenWhere(xcb_window_t window,
+                                           xcb_window_t (X11ScreenCover::*of)() const) const;
+    X11ScreenCover& ShowScreen() { return screens_[showScreen_]; }
     void AttachFrame();
     void DetachFrame();
     // Draws the whole frame again; with `notify`, as a copy whose completion the child waits
@@ -67,13 +78,13 @@ class X11Covers {
     void DrawNotice();
 
     xcb_connection_t* c_ = nullptr;
-    xcb_screen_t* screen_ = nullptr;
-    xcb_window_t cover_ = 0;
+    std::vector<X11ScreenCover> screens_;
+    std::size_t showScreen_ = 0;
+    // Kept over new connections until the lock ends.
+    std::vector<OverlayInput> overlayInputs_;
     xcb_gcontext_t gc_ = 0;
-    xcb_cursor_t blankCursor_ = 0;
     bool fontOpen_ = false;
     int charWidth_ = 6;
-    int rootWidth_ = 0, rootHeight_ = 0;
     MonitorArea show_;
     bool canPresent_ = false;
     bool randr_ = false;

@@ -5,7 +5,11 @@
 #include "lock/xkb_key.h"
 #include "lock/xkb_keymap.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <utility>
 // xcb's XKB header names a field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -16,6 +20,9 @@
 namespace pelorix::lock {
 
 namespace {
+
+// How often a grab believed held is asked for again, should an end of it go unreported.
+constexpr long RecheckSeconds = 1;
 
 // The XKB events share one event code; the kind is in the second byte.
 union XkbEvent {
@@ -75,12 +82,22 @@ std::vector<std::string> ServerLayouts(xcb_connection_t* c, xcb_window_t root, x
     return LayoutsFromRules(layouts.substr(0, layouts.find('\0')));
 }
 
+// A position on another X screen than the show's is outside the frame (up and left of it,
+// still moving as the pointer moves), never at the same place of the show's monitor.
+std::pair<int, int> Position(bool sameScreen, int rootX, int rootY, const MonitorArea& origin) {
+    if (!sameScreen)
+        return {-1 - rootX, -1 - rootY};
+    return {rootX - origin.x, rootY - origin.y};
+}
+
 } // namespace
 
 X11Input::~X11Input() {
     Disconnect();
     if (context_)
         xkb_context_unref(context_);
+    if (timer_ >= 0)
+        ::close(timer_);
 }
 
 void X11Input::Disconnect() {
@@ -102,15 +119,29 @@ int X11Input::Fd() const {
 
 bool X11Input::Connect() {
     Disconnect();
-    c_ = ConnectDisplay();
+    int screenNumber = 0;
+    c_ = ConnectDisplay(&screenNumber);
     if (!c_)
         return false;
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    // The grab on the show screen's root holds keyboard and pointer on every screen.
+    auto screen = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; i < screenNumber && screen.rem > 1; ++i)
+        xcb_screen_next(&screen);
+    root_ = screen.data->root;
+    // The ends of grabs, ours among them, as the server tells the grab window; and the
+    // layouts' names, which change with the rules names a new keymap may follow. One mask:
+    // a second change of the root's event mask would replace the first.
+    const std::uint32_t rootMask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_ENTER_WINDOW |
+                                   XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &rootMask);
+    if (timer_ < 0) {
+        timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        const itimerspec every{{RecheckSeconds, 0}, {RecheckSeconds, 0}};
+        if (timer_ >= 0)
+            ::timerfd_settime(timer_, 0, &every, nullptr);
+    }
 
-    // The layouts' names change with the rules names, which a new keymap may follow.
     rulesNames_ = RulesNamesAtom(c_);
-    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &propertyChanges);
 
     std::uint8_t xkbError = 0;
     keyboardDevice_ = -1;
@@ -168,6 +199,9 @@ void X11Input::RetryGrab() {
                                        XCB_EVENT_MASK_POINTER_MOTION,
                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                                    XCB_CURRENT_TIME);
+    if (!keyboardHeld_ || !pointerHeld_)
+        grabSequence_ =
+            static_cast<std::uint16_t>(!keyboardHeld_ ? keyboard.sequence : pointer.sequence);
     if (!keyboardHeld_) {
         auto reply = Take(xcb_grab_keyboard_reply(c_, keyboard, nullptr));
         keyboardHeld_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
@@ -176,6 +210,17 @@ void X11Input::RetryGrab() {
         auto reply = Take(xcb_grab_pointer_reply(c_, pointer, nullptr));
         pointerHeld_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     }
+}
+
+bool X11Input::SinceGrab(std::uint16_t sequence) const {
+    // The server stamps an event with the last request it had handled, so one from before
+    // the grab (another client's grab ending as ours was asked for) is not about ours.
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(sequence - grabSequence_)) >= 0;
+}
+
+void X11Input::Recheck() {
+    keyboardHeld_ = pointerHeld_ = false;
+    RetryGrab();
 }
 
 Key X11Input::MakeKey(bool pressed, xcb_keycode_t code, std::uint16_t state) {
@@ -192,12 +237,27 @@ Key X11Input::MakeKey(bool pressed, xcb_keycode_t code, std::uint16_t state) {
     return key;
 }
 
-bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin) {
+bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin, bool& retaken) {
     if (!c_ || xcb_connection_has_error(c_))
         return false;
+    std::uint64_t expirations = 0;
+    bool recheck = timer_ >= 0 && ::read(timer_, &expirations, sizeof expirations) > 0;
+    bool ended = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
         const std::uint8_t type = event->response_type & 0x7f;
         switch (type) {
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            ended |=
+                reinterpret_cast<xcb_focus_in_event_t*>(event)->mode == XCB_NOTIFY_MODE_UNGRAB &&
+                SinceGrab(event->sequence);
+            break;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY:
+            ended |= reinterpret_cast<xcb_enter_notify_event_t*>(event)->mode ==
+                         XCB_NOTIFY_MODE_UNGRAB &&
+                     SinceGrab(event->sequence);
+            break;
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE: {
             auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -206,18 +266,17 @@ bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin) {
         }
         case XCB_MOTION_NOTIFY: {
             auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
-            listener.OnInput(Motion{e->root_x - origin.x, e->root_y - origin.y});
+            const auto [x, y] = Position(e->same_screen, e->root_x, e->root_y, origin);
+            listener.OnInput(Motion{x, y});
             break;
         }
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE: {
             auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+            const auto [x, y] = Position(e->same_screen, e->root_x, e->root_y, origin);
             if (e->detail >= 1 && e->detail <= 5)
-                listener.OnInput(Button{static_cast<std::uint8_t>(type == XCB_BUTTON_PRESS),
-                                        e->detail,
-                                        {},
-                                        e->root_x - origin.x,
-                                        e->root_y - origin.y});
+                listener.OnInput(Button{
+                    static_cast<std::uint8_t>(type == XCB_BUTTON_PRESS), e->detail, {}, x, y});
             break;
         }
         case XCB_PROPERTY_NOTIFY: {
@@ -237,6 +296,17 @@ bool X11Input::Dispatch(BackendListener& listener, const MonitorArea& origin) {
             break;
         }
         std::free(event);
+    }
+    // Some grab ended, perhaps another client's: only ours is asked for again, and asking
+    // for a grab still held changes nothing. Keys typed since it ended went to the focus,
+    // which the cover holds.
+    if ((ended || recheck) && (keyboardHeld_ || pointerHeld_)) {
+        Recheck();
+        if (ended && !xcb_connection_has_error(c_)) {
+            retaken = true;
+            std::fprintf(stderr, "pelorix-lock: the grab was broken; %s\n",
+                         Grabbed() ? "taken back" : "another program holds it now");
+        }
     }
     return !xcb_connection_has_error(c_);
 }

@@ -16,7 +16,8 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev libpam0g-dev
       libjpeg62-turbo-dev
       qt6-image-formats-plugins)
 # The lock's guard: plain xcb with its extensions and the keymap library.
-pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-composite0-dev libxcb-xkb-dev
+       libxkbcommon-x11-dev)
 # The lock tests' other client, which types through XTEST, and the show tests' probe of the
 # pointer on the display.
 pkgs+=(libxcb-xtest0-dev libxcb-xfixes0-dev)

@@ -24,16 +24,18 @@ PWD_ENABLED=True
 show_ini True "$(show_record 'Sesame 42')" 5
 export PELORIX_SHOW_TRACE=1
 e2e_start
-WIN=$(lock_cover 15)
-e2e_assert "the protected show plays" integ_wait_picture "$WIN" "$WORK/protected.png" 25
+# The cover spans the screen from inside the Composite overlay window, where `import -window`
+# cannot look it up: its picture is the root's.
+lock_cover 15 >/dev/null
+e2e_assert "the protected show plays" integ_wait_picture root "$WORK/protected.png" 25
 ends_cleanly TERM "SIGTERM, protected show"
 
 # 2. SIGINT while the password prompt is open: the prompt goes, the program ends.
 show_ini True "$(show_record 'Sesame 42')" 5
 : >"$WORK/pelorix.log"
 e2e_start
-WIN=$(lock_cover 15)
-integ_wait_picture "$WIN" "$WORK/before-key.png" 25 || e2e_fail "no picture"
+lock_cover 15 >/dev/null
+integ_wait_picture root "$WORK/before-key.png" 25 || e2e_fail "no picture"
 xdotool key space
 show_wait_prompt 10 || e2e_fail "the key brought no prompt"
 ends_cleanly INT "SIGINT with the prompt open"

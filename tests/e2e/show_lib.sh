@@ -85,8 +85,13 @@ lock_wait_down() {
     return 1
 }
 
-# lock_cover [SECONDS]: the id of the guard's cover once it is mapped.
-lock_cover() { e2e_wait_window "Pelorix lock" "${1:-10}"; }
+# lock_cover [SECONDS]: the id of the guard's cover once it is mapped. The cover lives in the
+# Composite overlay window, which the root's tree (so a search by name) leaves out: the lock
+# tests' other client finds it there.
+lock_cover() {
+    "$APP_SRC_DIR/../tests/lock/lock_x_client" cover "${1:-10}" ||
+        { echo "e2e: no cover within ${1:-10}s" >&2; return 1; }
+}
 
 # lock_child_of PID: the pid of the guard's current child.
 lock_child_of() { pgrep -P "$1" -x pelorix | head -n1; }

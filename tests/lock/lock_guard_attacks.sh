@@ -35,7 +35,7 @@ lock_wait_for "$CHILD_LOG" '^button 3 release' 5
 e2e_assert "clicks reach the child" grep -q '^button 1 press' "$CHILD_LOG"
 e2e_assert "junk on the channel did not unlock" kill -0 "$GUARD_PID"
 
-for attack in unmap move resize lower shape reparent destroy kill; do
+for attack in unmap move resize lower shape reparent destroy unmap-overlay shape-overlay kill; do
     out=$("$XCLIENT" "$attack") || e2e_fail "the cover stays down after '$attack': $out"
     ms=${out#restored_ms }
     echo "# $attack: cover back after $ms ms"

@@ -12,10 +12,13 @@ lock_start_logger log-app
 PIDS+=($!)
 lock_wait_for "$WORK/holder.log" '^held' 5
 lock_start --unlock-key=u
-cover=$(e2e_wait_window "Pelorix lock" 10)
+# The cover lives in the Composite overlay window, which the root's tree (and so a search)
+# leaves out: the focus window is known by its name.
 focused=
-for _ in $(seq 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$cover" ] && { focused=yes; break; }
+for _ in $(seq 250); do
+    focus=$(xdotool getwindowfocus 2>/dev/null || true)
+    [ -n "$focus" ] && [ "$(xdotool getwindowname "$focus" 2>/dev/null)" = "Pelorix lock" ] &&
+        { focused=yes; break; }
     sleep 0.02
 done
 

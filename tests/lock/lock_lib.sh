@@ -79,10 +79,12 @@ lock_key_reaches_child() {
     return 1
 }
 
-# lock_pixels SHOT COLOUR: how many pixels of that colour the screenshot has.
+# lock_pixels SHOT COLOUR: how many pixels of that colour the screenshot has. The matching
+# pixels turn transparent and are counted (ImageMagick 6's fx `a` is the transparency), so
+# that any colour, black too, is counted right.
 lock_pixels() {
-    convert "$1" -fuzz 3% -fill black +opaque "$2" -fill white -opaque "$2" -precision 15 \
-        -format '%[fx:mean] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
+    convert "$1" -alpha off -fuzz 3% -transparent "$2" -precision 15 \
+        -format '%[fx:mean.a] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
 }
 
 # lock_covered SHOT: nothing of the logger's window (magenta) shows.

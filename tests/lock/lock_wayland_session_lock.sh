@@ -4,8 +4,8 @@
 # and a lock surface of the right size on every output, outputs that come, go and change
 # scale, the child's frame on the first output and black on the others, keys and the pointer
 # to the child, a killed child that leaves the session locked, a lock refused for a while (the
-# notice) and one the compositor takes back, the unlock on the child's word only, and a guard
-# killed while locked that leaves the compositor locked.
+# notice), the unlock on the child's word only, a guard killed while locked that leaves the
+# compositor locked, and a lock the compositor ends after granting it, which ends the guard.
 . "$(dirname "$0")/../e2e/lib.sh"
 APP=$1
 HELPERS=$3
@@ -132,13 +132,6 @@ say "key 30"
 wait_line '^key 97 \[a\] 0 press' 5 "$CHILD_LOG" 2 || e2e_fail "the key did not reach the new child"
 e2e_assert "the new child gets the keys" test "$(count '^key 97 \[a\] 0 press' "$CHILD_LOG")" = 2
 
-# --- The compositor takes the lock back: the guard locks again -----------------------------
-say "finish"
-wait_line '^locked 2$' 5 || e2e_fail "the guard did not lock again"
-e2e_assert "the ended lock is given back as the protocol asks (unlock_and_destroy)" grep -qx 'unlocked 1' "$OUT"
-wait_line '^lock-surface 1 1024x768$' 5 "$OUT" 2 || e2e_fail "no lock surface on output 1 for the new lock"
-e2e_assert "the new lock covers output 3 too" wait_line '^lock-surface 3 640x480$' 5 "$OUT" 2
-
 # --- The show's output goes: the show moves to the one left, at its size ------------------
 say "remove-output 1"
 wait_line '^configure 640x480$' 5 "$CHILD_LOG" || e2e_fail "the child's frame did not move to output 3"
@@ -150,7 +143,7 @@ say "key 22"
 e2e_wait_exit "$GUARD_PID" 10 >"$WORK/status"
 e2e_assert "the child's Unlock ends the guard with status 0" test "$(cat "$WORK/status")" = 0
 e2e_assert "it unlocked the session before it went" \
-    bash -c "grep -n '' '$OUT' | grep -E 'unlocked 2|client-gone' | head -n1 | grep -q 'unlocked 2'"
+    bash -c "grep -n '' '$OUT' | grep -E 'unlocked 1|client-gone' | head -n1 | grep -q 'unlocked 1'"
 e2e_assert "and the compositor saw it go unlocked" grep -qx 'client-gone unlocked' "$OUT"
 e2e_assert "no protocol error all along" no_protocol_error
 
@@ -168,5 +161,20 @@ wait_line '^commit 1 1024x768 scale 1 centre 2060a0$' 10 || e2e_fail "no frame o
 kill -KILL "$GUARD_PID"
 wait_line '^client-gone ' 5 || e2e_fail "the compositor did not see the guard go"
 e2e_assert "a guard killed while locked leaves the compositor locked" grep -qx 'client-gone locked' "$OUT"
+e2e_assert "no protocol error all along" no_protocol_error
+
+# --- The compositor ends the lock it granted: the guard ends, and asks for no new lock ------
+start_compositor
+start_guard
+wait_line '^locked 1$' 5 || e2e_fail "no lock"
+wait_line '^commit 1 1024x768 scale 1 centre 2060a0$' 10 || e2e_fail "no frame once locked"
+CHILD=$(grep '^start ' "$CHILD_LOG" | tail -n1 | cut -d' ' -f2)
+say "finish"
+e2e_wait_exit "$GUARD_PID" 10 >"$WORK/status"
+e2e_assert "a lock the compositor ends ends the guard with status 1" test "$(cat "$WORK/status")" = 1
+e2e_assert "the guard says why" grep -q 'the compositor ended the session lock; ending' "$GUARD_ERR"
+e2e_assert "it asked for no new lock" test "$(count '^lock ')" = 1
+e2e_assert "the ended lock is given back as the protocol asks (unlock_and_destroy)" grep -qx 'unlocked 1' "$OUT"
+e2e_assert "the child is gone too" bash -c "! kill -0 $CHILD 2>/dev/null"
 e2e_assert "no protocol error all along" no_protocol_error
 echo "lock_wayland_session_lock: all passed"

@@ -183,10 +183,11 @@ wl_shot() {
     wl_user grim - >"$1.tmp" && mv "$1.tmp" "$1"
 }
 
-# wl_pixels SHOT COLOUR: how many pixels of that colour the screenshot has.
+# wl_pixels SHOT COLOUR: how many pixels of that colour the screenshot has (counted as
+# lock_pixels does, right for black too).
 wl_pixels() {
-    convert "$1" -fuzz 3% -fill black +opaque "$2" -fill white -opaque "$2" -precision 15 \
-        -format '%[fx:mean] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
+    convert "$1" -alpha off -fuzz 3% -transparent "$2" -precision 15 \
+        -format '%[fx:mean.a] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
 }
 
 # wl_pixel_is SHOT X Y PATTERN: the pixel's colour name matches.

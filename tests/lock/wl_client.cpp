@@ -1,13 +1,19 @@
 // Another client of the Wayland compositor, for the lock's end-to-end tests: a window that
 // wants the user's keys and clicks and writes down every one it gets.
 //
-//   lock_wl_client FILE [--title=TITLE] [--fullscreen] [--color=RRGGBB]
+//   lock_wl_client FILE [--title=TITLE] [--fullscreen] [--color=RRGGBB] [--layer-overlay]
 //
 // An xdg-shell toplevel (magenta unless told) that appends "focus", "key CODE", "keyup CODE",
 // "click BUTTON" and "motion" lines to FILE and prints "ready" on standard output once its
-// first frame is on its surface.
+// first frame is on its surface. With --layer-overlay it is a 400 x 300 layer-shell surface on
+// the overlay layer at the output's top left instead, that takes the keyboard when clicked.
 #include <xdg-shell-client-protocol.h>
+// The layer shell names an argument `namespace`, which C++ reserves.
+#define namespace namespace_
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
+#undef namespace
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +30,7 @@ wl_compositor* compositor;
 wl_shm* shm;
 xdg_wm_base* wmBase;
 wl_seat* seat;
+zwlr_layer_shell_v1* layerShell;
 FILE* out;
 std::uint32_t color = 0xffff00ff;
 bool ready = false;
@@ -126,6 +133,9 @@ const wl_registry_listener registryListener = {
                     wl_registry_bind(registry, name, &wl_compositor_interface, 4));
             else if (!std::strcmp(interface, wl_shm_interface.name))
                 shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+            else if (!std::strcmp(interface, zwlr_layer_shell_v1_interface.name))
+                layerShell = static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(
+                    registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
             else if (!std::strcmp(interface, xdg_wm_base_interface.name))
                 wmBase = static_cast<xdg_wm_base*>(
                     wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
@@ -142,17 +152,31 @@ const xdg_wm_base_listener wmBaseListener = {
     .ping = [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
 
+void FirstFrame() {
+    Draw();
+    if (!ready) {
+        ready = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+}
+
 const xdg_surface_listener xdgSurfaceListener = {
     .configure =
         [](void*, xdg_surface* xs, std::uint32_t serial) {
             xdg_surface_ack_configure(xs, serial);
-            Draw();
-            if (!ready) {
-                ready = true;
-                std::printf("ready\n");
-                std::fflush(stdout);
-            }
+            FirstFrame();
         },
+};
+
+const zwlr_layer_surface_v1_listener layerListener = {
+    .configure =
+        [](void*, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t,
+           std::uint32_t) {
+            zwlr_layer_surface_v1_ack_configure(layer, serial);
+            FirstFrame();
+        },
+    .closed = [](void*, zwlr_layer_surface_v1*) { std::exit(0); },
 };
 
 const xdg_toplevel_listener toplevelListener = {
@@ -177,12 +201,14 @@ int main(int argc, char** argv) {
     if (!out)
         return 2;
     std::string title = "logger";
-    bool fullscreen = false;
+    bool fullscreen = false, layer = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strncmp(argv[i], "--title=", 8))
             title = argv[i] + 8;
         else if (!std::strcmp(argv[i], "--fullscreen"))
             fullscreen = true;
+        else if (!std::strcmp(argv[i], "--layer-overlay"))
+            layer = true;
         else if (!std::strncmp(argv[i], "--color=", 8))
             color =
                 0xff000000u | static_cast<std::uint32_t>(std::strtoul(argv[i] + 8, nullptr, 16));
@@ -193,10 +219,27 @@ int main(int argc, char** argv) {
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, nullptr);
     wl_display_roundtrip(display);
-    if (!compositor || !shm || !wmBase)
+    if (!compositor || !shm || !wmBase || (layer && !layerShell))
         return 2;
     xdg_wm_base_add_listener(wmBase, &wmBaseListener, nullptr);
     surface = wl_compositor_create_surface(compositor);
+    if (layer) {
+        width = 400;
+        height = 300;
+        zwlr_layer_surface_v1* role = zwlr_layer_shell_v1_get_layer_surface(
+            layerShell, surface, nullptr, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, title.c_str());
+        zwlr_layer_surface_v1_add_listener(role, &layerListener, nullptr);
+        zwlr_layer_surface_v1_set_size(role, 400, 300);
+        zwlr_layer_surface_v1_set_anchor(role, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                   ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(layerShell)) >= 4)
+            zwlr_layer_surface_v1_set_keyboard_interactivity(
+                role, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+        wl_surface_commit(surface);
+        while (wl_display_dispatch(display) >= 0) {
+        }
+        return 0;
+    }
     xdg_surface* xs = xdg_wm_base_get_xdg_surface(wmBase, surface);
     xdg_surface_add_listener(xs, &xdgSurfaceListener, nullptr);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(xs);

@@ -2,7 +2,8 @@
 # Measures the lock's guard (pelorix-lock) under a private Xvfb, with the test's fake child:
 #   1. child death (SIGKILL / SIGSEGV) -> the new child's first frame on the screen (ms)
 #   2. child death -> the first key that reaches the new child (ms; keys sent every 20 ms)
-#   3. attacks on the cover (unmap, move, lower, shape, reparent, destroy, kill) -> cover
+#   3. attacks on the cover (unmap, move, lower, shape, reparent, destroy, kill, and the
+#      Composite overlay it lives in unmapped or shaped) -> cover
 #      whole and on top again (ms)
 #   4. keys, clicks and motions another client's focused window received during all of it
 #      (must be 0)
@@ -93,7 +94,7 @@ done
 # 3: attacks.
 start_guard "$WORK/child.attacks.log"
 declare -A attack_ms
-for attack in unmap move lower shape reparent destroy kill; do
+for attack in unmap move lower shape reparent destroy unmap-overlay shape-overlay kill; do
     for _ in $(seq "$ROUNDS"); do
         out=$("$XCLIENT" "$attack")
         attack_ms[$attack]+="${out#restored_ms } "
@@ -119,7 +120,7 @@ channel=$(cat "$SRC"/lock/channel.* "$SRC"/lock/unique_fd.h |
 echo "pelorix-lock under Xvfb 1024x768, fake child, $ROUNDS rounds"
 stats "child death -> new child's first frame presented (ms)" "${frame_ms[@]}"
 stats "child death -> first key reaching the new child (ms)" "${key_ms[@]}"
-for attack in unmap move lower shape reparent destroy kill; do
+for attack in unmap move lower shape reparent destroy unmap-overlay shape-overlay kill; do
     # shellcheck disable=SC2086
     stats "attack '$attack' -> cover whole and on top (ms)" ${attack_ms[$attack]}
 done
