@@ -7,7 +7,6 @@
 #include "integration/settings_folder.h"
 #include "integration/termination_signals.h"
 #include "lockclient/guard_start.h"
-#include "lockclient/lock_child.h"
 #include "runshow/run_show.h"
 #include "runtime/runtime_error.h"
 #include "settings/globals.h"
@@ -90,7 +89,8 @@ int RunOnce(const StartRequest& request) {
         [] { settingsFolder = SettingsFolder(appPath); },
     });
     // A password-protected show runs inside the lock: this process turns into its guard,
-    // which starts the show again as its child. The daemon's window is locked by the daemon.
+    // which starts the show again as its child and checks the password against the record
+    // read here, before the child exists. The daemon's window is locked by the daemon.
     const bool lockStart = request.mode == StartMode::Show && !lockChild && ProtectionInFile();
 
     // One instance a display. A lock never gives way to a setup dialog or a preview there (to
@@ -132,7 +132,8 @@ int RunOnce(const StartRequest& request) {
 
     if (lockStart) {
         guard.keepLockAcrossExec();
-        return lockclient::ExecLockGuard(appPath, request.arguments);
+        return lockclient::ExecLockGuard(appPath, request.arguments, RecordInFile(),
+                                         LoginPasswordInFile());
     }
 
     ReportingTrap({
@@ -170,12 +171,6 @@ int RunOnce(const StartRequest& request) {
                         qPrintable(ErrorMessageText(failure.number(), failure.description())));
                 throw;
             }
-        },
-        // Only a show that the right password ended lets the lock's guard unlock.
-        [] {
-            lockclient::LockChild* child = lockclient::LockChild::current();
-            if (child && pwdAccepted == QLatin1String("True"))
-                child->sendUnlock();
         },
     });
     return 0;

@@ -24,6 +24,8 @@ PELORIX_LOCK_MESSAGE(Motion)
 PELORIX_LOCK_MESSAGE(Button)
 PELORIX_LOCK_MESSAGE(Ping)
 PELORIX_LOCK_MESSAGE(FrameDone)
+PELORIX_LOCK_MESSAGE(Verdict)
+PELORIX_LOCK_MESSAGE(PasswordMode)
 PELORIX_LOCK_MESSAGE(Hello)
 PELORIX_LOCK_MESSAGE(FrameReady)
 PELORIX_LOCK_MESSAGE(Pong)
@@ -60,6 +62,23 @@ bool Plausible(const Key& k) {
 bool Plausible(const Button& b) {
     return IsFlag(b.pressed) && b.button >= 1 && b.button <= 5;
 }
+bool Plausible(const Verdict& v) {
+    return v.outcome >= static_cast<std::uint8_t>(Outcome::Accepted) &&
+           v.outcome <= static_cast<std::uint8_t>(Outcome::Refused) && v.pad[0] == 0 &&
+           v.pad[1] == 0 && v.pad[2] == 0;
+}
+bool Plausible(const PasswordMode& m) {
+    return IsFlag(m.login) && m.pad[0] == 0 && m.pad[1] == 0 && m.pad[2] == 0 &&
+           std::memchr(m.user, '\0', sizeof m.user) != nullptr;
+}
+bool Plausible(const Unlock& u) {
+    if (u.length > MaxTypedBytes)
+        return false;
+    for (std::size_t i = u.length; i < MaxTypedBytes; ++i)
+        if (u.text[i] != 0)
+            return false;
+    return true;
+}
 bool Plausible(const Hello& h) {
     return h.version == ChannelVersion;
 }
@@ -77,6 +96,7 @@ bool TryDecode(MsgType type, std::span<const std::byte> payload, std::optional<V
         std::memcpy(&message, payload.data(), Traits<T>::payload);
     if (Plausible(message))
         out = message;
+    explicit_bzero(&message, sizeof message);
     return true;
 }
 
@@ -136,8 +156,11 @@ SendResult SendBytes(int socket, std::span<const std::byte> bytes, int passFd, b
 
 namespace {
 
-SendResult SendPacket(int socket, const Packet& packet, int passFd, bool wait) {
-    return SendBytes(socket, std::span<const std::byte>(packet.bytes, packet.size), passFd, wait);
+SendResult SendPacket(int socket, Packet& packet, int passFd, bool wait) {
+    const SendResult sent =
+        SendBytes(socket, std::span<const std::byte>(packet.bytes, packet.size), passFd, wait);
+    explicit_bzero(packet.bytes, packet.size);
+    return sent;
 }
 
 // Reads one packet; collects its fds (closing all but a single one). Returns the status and
@@ -228,7 +251,8 @@ Packet Encode(const ChildMessage& message) {
 }
 
 std::optional<GuardMessage> DecodeFromGuard(std::span<const std::byte> packet, bool withFd) {
-    auto message = DecodeAny<GuardMessage, Configure, Key, Motion, Button, Ping, FrameDone>(packet);
+    auto message = DecodeAny<GuardMessage, Configure, Key, Motion, Button, Ping, FrameDone, Verdict,
+                             PasswordMode>(packet);
     if (message && std::holds_alternative<Configure>(*message) != withFd)
         return std::nullopt;
     return message;
@@ -238,12 +262,29 @@ std::optional<ChildMessage> DecodeFromChild(std::span<const std::byte> packet) {
     return DecodeAny<ChildMessage, Hello, FrameReady, Pong, Unlock>(packet);
 }
 
+std::optional<Unlock> MakeUnlock(std::span<const std::byte> typed) {
+    if (typed.size() > MaxTypedBytes)
+        return std::nullopt;
+    Unlock unlock{};
+    unlock.length = static_cast<std::uint32_t>(typed.size());
+    if (!typed.empty())
+        std::memcpy(unlock.text, typed.data(), typed.size());
+    return unlock;
+}
+
+void Wipe(ChildMessage& message) {
+    if (auto* unlock = std::get_if<Unlock>(&message))
+        explicit_bzero(unlock, sizeof *unlock);
+}
+
 SendResult Send(int socket, const GuardMessage& message, int passFd, bool wait) {
-    return SendPacket(socket, Encode(message), passFd, wait);
+    Packet packet = Encode(message);
+    return SendPacket(socket, packet, passFd, wait);
 }
 
 SendResult Send(int socket, const ChildMessage& message, bool wait) {
-    return SendPacket(socket, Encode(message), -1, wait);
+    Packet packet = Encode(message);
+    return SendPacket(socket, packet, -1, wait);
 }
 
 Received<GuardMessage> ReceiveFromGuard(int socket, bool wait) {
@@ -269,11 +310,13 @@ Received<ChildMessage> ReceiveFromChild(int socket, bool wait) {
     int fdCount = 0;
     out.status = ReadPacket(socket, wait, bytes, size, out.fd, fdCount);
     out.fd.reset(); // the child never passes fds; one it tries to is closed here
-    if (out.status != ReceiveStatus::Message)
-        return out;
-    out.message = fdCount == 0 ? DecodeFromChild({bytes, size}) : std::nullopt;
-    if (!out.message)
-        out.status = ReceiveStatus::Ignored;
+    if (out.status == ReceiveStatus::Message) {
+        out.message = fdCount == 0 ? DecodeFromChild({bytes, size}) : std::nullopt;
+        if (!out.message)
+            out.status = ReceiveStatus::Ignored;
+    }
+    // Typed text lives on in the message alone, also that of a packet too long to be one.
+    explicit_bzero(bytes, sizeof bytes);
     return out;
 }
 

@@ -29,6 +29,8 @@ enum class MsgType : std::uint32_t {
     Button = 4,
     Ping = 5,
     FrameDone = 6,
+    Verdict = 7,
+    PasswordMode = 8,
     // Child -> guard
     Hello = 101,
     FrameReady = 102,
@@ -93,6 +95,29 @@ struct Ping {
 // Guard -> child: the last announced frame has been copied; the child may draw again.
 struct FrameDone {};
 
+// Guard -> child: its answer to an Unlock. After Accepted the lock ends; otherwise
+// `retryMs` says how long the guard takes no check.
+enum class Outcome : std::uint8_t {
+    Accepted = 1,
+    Wrong = 2,     // checked: not the password
+    TooEarly = 3,  // not checked: a fail delay (or another check) runs
+    Unchecked = 4, // the check could not be made; nothing is unlocked
+    Refused = 5,   // the login password is right, but PAM refuses the account (expired, locked)
+};
+struct Verdict {
+    std::uint8_t outcome; // an Outcome
+    std::uint8_t pad[3];
+    std::uint32_t retryMs;
+};
+
+// Guard -> child, before the first Configure: which password the prompt asks for. The guard
+// is the authority on it, not the settings the child reads.
+struct PasswordMode {
+    std::uint8_t login; // 1: the session user's login password; 0: the show's own
+    std::uint8_t pad[3];
+    char user[256]; // the user's name, NUL-terminated; empty for the show's own password
+};
+
 // Child -> guard, once at start.
 struct Hello {
     std::uint32_t version;
@@ -111,8 +136,16 @@ struct Pong {
     std::uint32_t seq;
 };
 
-// Child -> guard: the prompt accepted the right password and the show has ended.
-struct Unlock {};
+// The most bytes of typed text an Unlock carries: 1,024 characters of UTF-8 need at most
+// 3 bytes each in UTF-16's units (a character outside the BMP is two units and four bytes).
+inline constexpr std::size_t MaxTypedBytes = 4096;
+
+// Child -> guard: the prompt's typed text, for the guard to check. `length` bytes of UTF-8;
+// the rest of `text` is zero.
+struct Unlock {
+    std::uint32_t length;
+    char text[MaxTypedBytes];
+};
 #pragma pack(pop)
 
 static_assert(sizeof(MsgHeader) == 8);
@@ -124,13 +157,17 @@ static_assert(sizeof(Ping) == 4);
 static_assert(sizeof(Hello) == 4);
 static_assert(sizeof(FrameReady) == 16);
 static_assert(sizeof(Pong) == 4);
+static_assert(sizeof(Verdict) == 8);
+static_assert(sizeof(PasswordMode) == 260);
+static_assert(sizeof(Unlock) == 4 + MaxTypedBytes);
 
-using GuardMessage = std::variant<Configure, Key, Motion, Button, Ping, FrameDone>;
+using GuardMessage =
+    std::variant<Configure, Key, Motion, Button, Ping, FrameDone, Verdict, PasswordMode>;
 using ChildMessage = std::variant<Hello, FrameReady, Pong, Unlock>;
 
 // The largest packet either side sends; a receive buffer one byte larger tells an oversized
 // packet from a fitting one.
-inline constexpr std::size_t MaxPacketSize = sizeof(MsgHeader) + sizeof(Key);
+inline constexpr std::size_t MaxPacketSize = sizeof(MsgHeader) + sizeof(Unlock);
 
 // A message laid out as it travels.
 struct Packet {
@@ -142,12 +179,23 @@ struct Packet {
 Packet Encode(const GuardMessage& message);
 Packet Encode(const ChildMessage& message);
 
+// An Unlock of these bytes; empty when they do not fit.
+std::optional<Unlock> MakeUnlock(std::span<const std::byte> typed);
+// The typed text an Unlock carries.
+inline std::span<const std::byte> TypedText(const Unlock& unlock) {
+    return {reinterpret_cast<const std::byte*>(unlock.text), unlock.length};
+}
+// Overwrites the typed text a message may hold, so that no copy outlives its check.
+void Wipe(ChildMessage& message);
+
 // Pure checks over one received packet. Empty when the packet is not exactly one message of
 // that direction: short or long packet, header size not matching the packet, unknown type,
 // a payload size other than the type's, or field values no sender of this build produces
 // (Key text or layout without a NUL, a flag other than 0/1, a button outside 1..5, a Configure
-// whose sizes are not positive or whose stride cannot hold a row). `withFd` says whether the packet
-// carried exactly one fd: Configure needs one, every other message none.
+// whose sizes are not positive or whose stride cannot hold a row, an Unlock longer than its
+// text or with bytes after it, a Verdict of no known outcome, a PasswordMode name without a
+// NUL). `withFd` says whether the packet carried exactly one fd: Configure needs one, every
+// other message none.
 std::optional<GuardMessage> DecodeFromGuard(std::span<const std::byte> packet, bool withFd);
 std::optional<ChildMessage> DecodeFromChild(std::span<const std::byte> packet);
 
@@ -157,7 +205,8 @@ std::size_t FrameBytes(const Configure& configure);
 // Sending. `wait` false never blocks (the guard must not hang on a child that stops
 // reading; a dropped key to a hung child is harmless, the missing Pong replaces it); the
 // child sends with `wait` true so that its Unlock is never dropped. `passFd` >= 0 goes along
-// by SCM_RIGHTS. SIGPIPE is never raised.
+// by SCM_RIGHTS. SIGPIPE is never raised. The packet built for a child's message is wiped
+// once sent (an Unlock's holds the typed text), and so is every packet received.
 enum class SendResult { Sent, WouldBlock, Failed };
 SendResult Send(int socket, const GuardMessage& message, int passFd = -1, bool wait = false);
 SendResult Send(int socket, const ChildMessage& message, bool wait = true);

@@ -117,6 +117,8 @@ std::optional<int> Guard::Step(int maxWaitMs) {
             {child_->Socket(), static_cast<short>(POLLIN | (outbox_.empty() ? 0 : POLLOUT)), 0});
     fds.push_back({signalFd_, POLLIN, 0});
     fds.push_back({timerFd_, POLLIN, 0});
+    if (checker_.Running())
+        fds.push_back({checker_.Fd(), POLLIN, 0});
     LogindUnlock* logind = options_.logind.get();
     if (logind && logind->Connected())
         fds.push_back({logind->Fd(), logind->Events(), 0});
@@ -128,6 +130,8 @@ std::optional<int> Guard::Step(int maxWaitMs) {
     std::uint64_t expirations;
     [[maybe_unused]] const ssize_t n = ::read(timerFd_, &expirations, sizeof expirations);
     ReadSignals(now);
+    if (state_ == State::Running && checker_.Running())
+        CollectCheck(now);
     if (state_ != State::Done && logind && logind->Process())
         EndLock(now);
     if (state_ != State::Done && pollChild && child_ && childSocketOpen_) {
@@ -258,8 +262,11 @@ void Guard::ReadChild(TimePoint now, bool all) {
                 ChildGone(now, "its channel closed");
             return;
         }
-        if (received.status != ReceiveStatus::Message || state_ != State::Running)
+        if (received.status != ReceiveStatus::Message || state_ != State::Running) {
+            if (received.message)
+                Wipe(*received.message);
             continue;
+        }
         switch (watch_->OnMessage(*received.message, now)) {
         case ChildWatch::Verdict::Ignore:
             break;
@@ -272,11 +279,34 @@ void Guard::ReadChild(TimePoint now, bool all) {
             break;
         }
         case ChildWatch::Verdict::Unlock:
-            state_ = State::Unlocking;
-            exitDeadline_ = now + ExitGrace;
-            exitStatus_ = 0;
-            return;
+            OnUnlockRequest(now, std::get<Unlock>(*received.message));
+            break;
         }
+        Wipe(*received.message);
+    }
+}
+
+void Guard::OnUnlockRequest(TimePoint now, const Unlock& request) {
+    const UnlockDecider::Decision decision = decider_.OnRequest(now);
+    if (!decision.check) {
+        ToChild(decision.answer);
+        return;
+    }
+    // The helper has its own copy of the text; the caller wipes this one.
+    if (!checker_.Start(options_.check, TypedText(request)))
+        ToChild(decider_.OnResult(CheckResult::Unchecked, now));
+}
+
+void Guard::CollectCheck(TimePoint now) {
+    const std::optional<CheckResult> result = checker_.Collect();
+    if (!result)
+        return;
+    const Verdict verdict = decider_.OnResult(*result, now);
+    ToChild(verdict);
+    if (verdict.outcome == static_cast<std::uint8_t>(Outcome::Accepted)) {
+        state_ = State::Unlocking;
+        exitDeadline_ = now + ExitGrace;
+        exitStatus_ = 0;
     }
 }
 
@@ -294,6 +324,12 @@ void Guard::StartChild(TimePoint now) {
     heldMotion_.reset();
     watch_.emplace(now);
     backend_.SetFrame(frame_.get());
+    // Before the first frame: the child's prompt knows which password it asks for before it
+    // can open.
+    PasswordMode mode{};
+    mode.login = options_.loginUser.empty() ? 0 : 1;
+    options_.loginUser.copy(mode.user, sizeof mode.user - 1);
+    ToChild(mode);
     SendFrame();
 }
 
@@ -312,6 +348,7 @@ void Guard::ChildGone(TimePoint now, std::string why) {
     queuedMotions_ = 0;
     heldMotion_.reset();
     watch_.reset();
+    decider_.AskerGone();
     backend_.SetFrame(nullptr);
     frame_.reset();
     frameDoneOwed_ = false;

@@ -2,9 +2,11 @@
 // The guard's loop: one poll() over the display, the child's channel, a signalfd and a
 // timerfd (and logind's bus where there is one). It starts the child once the grab is held,
 // presents its frames, passes it the input, replaces it when it dies or hangs, and ends the
-// lock only on the child's Unlock, on SIGTERM/SIGINT or on logind's Unlock for its session. A
-// child that keeps dying is tried again after a growing wait, with a notice on the cover.
+// lock only when the text of a child's Unlock passes its own check, on SIGTERM/SIGINT or on
+// logind's Unlock for its session. A child that keeps dying is tried again after a growing
+// wait, with a notice on the cover.
 #include "lock/backend.h"
+#include "lock/check_runner.h"
 #include "lock/child_process.h"
 #include "lock/clock.h"
 #include "lock/logind.h"
@@ -23,6 +25,12 @@ namespace pelorix::lock {
 struct GuardOptions {
     std::string childProgram;
     std::vector<std::string> childArgs;
+    // Decides whether a typed text opens the lock; runs in a helper process. Without one no
+    // text does.
+    PasswordCheck check;
+    // What each child is told the prompt asks for: the login password of this user, or (when
+    // empty) the show's own.
+    std::string loginUser;
     // logind's Unlock for this session; none where there is no session or no bus.
     std::unique_ptr<LogindUnlock> logind;
 };
@@ -84,6 +92,9 @@ class Guard : private BackendListener {
     void ReleaseHeldMotion();
     void OnTimer(TimePoint now);
     void SendFrame();
+    // The child asks to unlock with the text it carries.
+    void OnUnlockRequest(TimePoint now, const Unlock& request);
+    void CollectCheck(TimePoint now);
     void Finish(int status);
     TimePoint NextDeadline(TimePoint now) const;
 
@@ -122,6 +133,8 @@ class Guard : private BackendListener {
     std::size_t droppedMotions_ = 0;
     // Signals that were ignored, each said once.
     std::vector<int> signalsSaid_;
+    UnlockDecider decider_;
+    CheckRunner checker_;
 };
 
 } // namespace pelorix::lock

@@ -57,10 +57,10 @@ class ChildWatch {
     enum class Verdict {
         Ignore,  // nothing to do
         Present, // copy the damaged rectangle to the screen
-        Unlock,  // the prompt accepted the password: end the lock
+        Unlock,  // the child asks to unlock with its typed text: the guard checks it
     };
     // Nothing but Hello counts before Hello: a child that has not said which channel it
-    // speaks is not trusted to present or to unlock.
+    // speaks is not trusted to present or to ask for a check.
     Verdict OnMessage(const ChildMessage& message, TimePoint now);
 
     // The child took input we had to hold back for it: its loop turns, even while its answer

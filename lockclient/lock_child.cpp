@@ -2,6 +2,8 @@
 
 #include "forms/screen.h"
 #include "runtime/traps.h"
+#include "settings/globals.h"
+#include "show/frm_save.h"
 #include "show/input_grab.h"
 #include "show/show_protection.h"
 
@@ -32,6 +34,15 @@ constexpr int ConfigureWaitMs = 5000;
 constexpr int EndAfterGuardGoneMs = 5000;
 
 LockChild* running = nullptr;
+
+// The guard has accepted the password: every show ends as after the prompt's OK, saving its
+// settings, before the guard's grace for the child runs out.
+void EndShowsAccepted() {
+    pwdAccepted = QStringLiteral("True");
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* show = qobject_cast<FrmSave*>(window))
+            show->EndAccepted();
+}
 
 void Fail(const char* why) {
     std::fprintf(stderr, "pelorix: --lock-child: %s\n", why);
@@ -114,6 +125,8 @@ std::optional<ChildStart> PrepareLockChild(int channel) {
             continue;
         if (const auto* ping = std::get_if<lock::Ping>(&*got.message)) {
             lock::Send(channel, lock::ChildMessage{lock::Pong{ping->seq}});
+        } else if (const auto* mode = std::get_if<lock::PasswordMode>(&*got.message)) {
+            start.mode = *mode;
         } else if (const auto* key = std::get_if<lock::Key>(&*got.message)) {
             if (start.keys.size() < InputRelay::MaxPending)
                 start.keys.push_back(*key);
@@ -144,8 +157,11 @@ LockChild::LockChild(ChildStart start)
       relay_([this]() -> QWindow* {
           const std::vector<QWidget*> windows = composer_.stack();
           return windows.empty() ? nullptr : windows.back()->windowHandle();
-      }) {
+      }),
+      judge_(start.channel, [] { Guarded(EndShowsAccepted); }) {
     running = this;
+    judge_.onPasswordMode(start.mode);
+    SetPasswordJudge(&judge_);
     // The password is typed into this process.
     ShowProtection::ForbidCoreDumps();
     // The guard holds the display's grab; nothing here may try for one.
@@ -168,18 +184,12 @@ LockChild::LockChild(ChildStart start)
 LockChild::~LockChild() {
     if (running == this)
         running = nullptr;
+    if (CurrentPasswordJudge() == &judge_)
+        SetPasswordJudge(nullptr);
 }
 
 LockChild* LockChild::current() {
     return running;
-}
-
-void LockChild::sendUnlock() {
-    const lock::SendResult sent = lock::Send(channel_, lock::ChildMessage{lock::Unlock{}});
-    if (qEnvironmentVariableIsSet("PELORIX_SHOW_TRACE"))
-        std::fprintf(stderr, "pelorix: lock child %s Unlock at %lld ms\n",
-                     sent == lock::SendResult::Sent ? "sent" : "could not send",
-                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void LockChild::readChannel() {
@@ -210,6 +220,10 @@ void LockChild::readChannel() {
                 } else if constexpr (std::is_same_v<T, lock::Button>) {
                     relay_.button(m);
                     composer_.pointerMoved(QPoint(m.x, m.y));
+                } else if constexpr (std::is_same_v<T, lock::Verdict>) {
+                    judge_.onVerdict(m);
+                } else if constexpr (std::is_same_v<T, lock::PasswordMode>) {
+                    judge_.onPasswordMode(m);
                 }
             },
             *got.message);

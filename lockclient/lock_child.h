@@ -3,10 +3,11 @@
 // the covers and shows what this process draws. Here the program runs on Qt's off-screen
 // platform, without any display: its windows are drawn into the frame shared with the guard
 // (FrameComposer), the guard's key and pointer messages become its input (InputRelay), Pings
-// are answered, and Unlock is sent only for a show that the right password ended.
+// are answered, and the prompt's typed text goes to the guard, which decides (GuardJudge).
 #include "lock/channel.h"
 #include "lock/unique_fd.h"
 #include "lockclient/frame_composer.h"
+#include "lockclient/guard_judge.h"
 #include "lockclient/input_relay.h"
 #include "lockclient/shared_frame.h"
 
@@ -23,6 +24,7 @@ struct ChildStart {
     lock::Configure configure{};
     lock::UniqueFd frame;
     std::vector<lock::Key> keys; // typed while the child was starting
+    lock::PasswordMode mode{};   // which password the guard asks for
 };
 
 // Before the QApplication: checks that `channel` is the guard's socket, says Hello, waits for
@@ -41,9 +43,6 @@ class LockChild : public QObject {
     // The running child, if this process is one.
     static LockChild* current();
 
-    // The prompt accepted the right password and the show has ended: the guard may unlock.
-    void sendUnlock();
-
     // For tests: the frame as drawn last, and the window stack.
     const FrameComposer& composer() const { return composer_; }
     SharedFrame& frame() { return frame_; }
@@ -59,6 +58,7 @@ class LockChild : public QObject {
     SharedFrame frame_;
     FrameComposer composer_;
     InputRelay relay_;
+    GuardJudge judge_;
     bool gone_ = false;
 };
 

@@ -9,9 +9,11 @@ case "$mode" in
   *) echo "usage: $0 [run|deb|test]" >&2; exit 2 ;;
 esac
 # python3 runs the layer check, which a default configure (BUILD_TESTING on) sets up.
+# libpam0g-dev: the lock's guard checks the login password through PAM.
 # qt6-image-formats-plugins: WebP, TIFF and more for the show of the user's own photos.
 # libjpeg62-turbo-dev: photos decoded by libjpeg-turbo at the size they are shown.
-pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev python3 libjpeg62-turbo-dev
+pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libssl-dev libpam0g-dev python3
+      libjpeg62-turbo-dev
       qt6-image-formats-plugins)
 # The lock's guard: plain xcb with its extensions and the keymap library.
 pkgs+=(libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-composite0-dev libxcb-xkb-dev

@@ -274,6 +274,24 @@ bool ProtectionInFile() {
     }
 }
 
+PasswordRecord RecordInFile() {
+    QString value;
+    try {
+        value = Read("PlayLength");
+        return ParsePlayLength(value);
+    } catch (...) {
+        return PasswordRecord::unreadable(value);
+    }
+}
+
+bool LoginPasswordInFile() {
+    try {
+        return Read("LoginPassword").compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    } catch (...) {
+        return false; // the own password then, which the record decides
+    }
+}
+
 void ForgetLoadedFile() {
     Loaded() = LoadedFile{};
 }

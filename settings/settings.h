@@ -43,6 +43,13 @@ PasswordRecord ParsePlayLength(const QString& value, int iterations = 100000);
 // whether the show must run inside the lock.
 bool ProtectionInFile();
 
+// The password record the settings file holds, read without any message: a PlayLength that
+// cannot be read gives an unreadable record (no text verifies), as a load would.
+PasswordRecord RecordInFile();
+// Whether the settings file chooses the login password ("True" under LoginPassword, in any
+// letter case), read without any message.
+bool LoginPasswordInFile();
+
 // Back to the state before any LoadSettings: the next save writes every key. For tests.
 void ForgetLoadedFile();
 

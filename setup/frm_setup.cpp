@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 
 namespace pelorix {
@@ -62,9 +63,14 @@ const ControlSpec Design[] = {
     {"Label6", K::Panel, "", 3810, 1245, 1455, 1350, -1, nullptr},
     {"chkPwd", K::Check, "&Pwd Protect", 3885, 1395, 1365, 225, 4,
      "Enable\\Disable Password Protection."},
-    {"cmdPwd", K::Button, "&Set Password", 3900, 1740, 1290, 315, 5,
+    // Tabbed to right after Pwd Protect (the tab order keeps the table's order among equals).
+    // "Use Login Password" is wider than the panel at any readable size; the help line says it
+    // in full.
+    {"chkLogin", K::Check, "Use &Login Pwd", 3885, 1635, 1365, 225, 4,
+     "Use Login Password: unlock with the password you log in with, not the show's own."},
+    {"cmdPwd", K::Button, "&Set Password", 3900, 1905, 1290, 315, 5,
      "Change password \\ password messages."},
-    {"Command3", K::Button, "&Messages", 3900, 2175, 1290, 315, 6, nullptr},
+    {"Command3", K::Button, "&Messages", 3900, 2250, 1290, 315, 6, nullptr},
     // The show's own pictures, the random effect, the stage's size and the photos' pan, a row
     // below the effect panels; how many pictures the folder holds under its box.
     {"Label10", K::Panel, "", 135, 2745, 1800, 960, -1, nullptr},
@@ -130,11 +136,12 @@ const LabelOwner LabelOwners[] = {
     {"Label12", "cmdPictures"}, {"Label13", "cmdPictures"},
 };
 
-const char* const FocusHelp[] = {"HScroll1",    "HScroll3", "HScroll2",  "Combo1", "chkPwd",
-                                 "cmdPwd",      "Command3", "chkRandom", "chkFit", "chkPan",
-                                 "cmdPictures", "Command2", "Command1",  "cmdExit"};
-const char* const MoveHelp[] = {"chkPwd", "cmdPwd",      "Command3", "chkRandom", "chkFit",
-                                "chkPan", "cmdPictures", "Command2", "Command1",  "cmdExit"};
+const char* const FocusHelp[] = {"HScroll1", "HScroll3",    "HScroll2", "Combo1",    "chkPwd",
+                                 "chkLogin", "cmdPwd",      "Command3", "chkRandom", "chkFit",
+                                 "chkPan",   "cmdPictures", "Command2", "Command1",  "cmdExit"};
+const char* const MoveHelp[] = {"chkPwd",    "chkLogin", "cmdPwd", "Command3",
+                                "chkRandom", "chkFit",   "chkPan", "cmdPictures",
+                                "Command2",  "Command1", "cmdExit"};
 // Greyed out while effect 0 ("No Effect") is chosen.
 const char* const GreyedForNoEffect[] = {"HScroll2", "HScroll3", "Label9",
                                          "Label3",   "Label7",   "Label5"};
@@ -168,6 +175,7 @@ FrmSetup::FrmSetup(QWidget* parent)
     hScroll3_ = control<QScrollBar>("HScroll3");
     combo1_ = control<QComboBox>("Combo1");
     chkPwd_ = control<QCheckBox>("chkPwd");
+    chkLogin_ = control<QCheckBox>("chkLogin");
     chkRandom_ = control<QCheckBox>("chkRandom");
     chkFit_ = control<QCheckBox>("chkFit");
     chkPan_ = control<QCheckBox>("chkPan");
@@ -205,6 +213,13 @@ void FrmSetup::SetUpControls() {
     const QRect field = combo1_->style()->subControlRect(QStyle::CC_ComboBox, &box,
                                                          QStyle::SC_ComboBoxEditField, combo1_);
     combo1_->setFont(FittingFont(DialogFont(FontKind::Normal), names, field.width() - 4));
+    // The login box's caption fits beside its tick in the password panel.
+    QStyleOptionButton tick;
+    tick.initFrom(chkLogin_);
+    const int captionRoom =
+        chkLogin_->style()->subElementRect(QStyle::SE_CheckBoxContents, &tick, chkLogin_).width();
+    chkLogin_->setFont(FittingFont(chkLogin_->font(), {chkLogin_->text().remove(QLatin1Char('&'))},
+                                   captionRoom - 4));
     // Likewise a three-digit number fits each value box (an effect speed of 100).
     for (QLabel* valueBox : {label1_, label3_, label9_})
         valueBox->setFont(FittingFont(valueBox->font(), {QStringLiteral("100")},
@@ -256,6 +271,8 @@ void FrmSetup::ConnectEvents() {
             [this](int i) { Guarded([&] { Combo1_Click(i); }); });
     connect(chkPwd_, &QCheckBox::toggled, this,
             [this](bool on) { Guarded([&] { chkPwd_Click(on); }); });
+    connect(chkLogin_, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([&] { chkLogin_Click(on); }); });
     connect(chkRandom_, &QCheckBox::toggled, this,
             [this](bool on) { Guarded([&] { chkRandom_Click(on); }); });
     connect(chkFit_, &QCheckBox::toggled, this,
@@ -290,6 +307,7 @@ void FrmSetup::Form_Load() {
         ReportingTrap({[&] { FrameSunken(controls_, name); }});
     ReportingTrap({
         [&] { chkPwd_->setChecked(protect); },
+        [&] { chkLogin_->setChecked(LoginPasswordOn()); },
         [&] { SetPasswordButtons(protect); },
         [&] { chkRandom_->setChecked(randomEffect == QLatin1String("True")); },
         [&] {
@@ -342,7 +360,9 @@ void FrmSetup::ApplyGreying() {
 }
 
 void FrmSetup::SetPasswordButtons(bool enabled) {
-    control<QPushButton>("cmdPwd")->setEnabled(enabled);
+    // With the login password the own one is not asked for; it stays stored, for the day the
+    // box is turned off again.
+    control<QPushButton>("cmdPwd")->setEnabled(enabled && !chkLogin_->isChecked());
     control<QPushButton>("Command3")->setEnabled(enabled);
 }
 
@@ -389,6 +409,11 @@ void FrmSetup::Combo1_Click(int index) {
 void FrmSetup::chkPwd_Click(bool ticked) {
     pwdEnabled = ticked ? QStringLiteral("True") : QStringLiteral("False");
     SetPasswordButtons(ticked);
+}
+
+void FrmSetup::chkLogin_Click(bool ticked) {
+    loginPassword = ticked ? QStringLiteral("True") : QStringLiteral("False");
+    SetPasswordButtons(chkPwd_->isChecked());
 }
 
 void FrmSetup::chkRandom_Click(bool ticked) {
@@ -558,7 +583,8 @@ bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (Form::eventFilter(watched, event))
         return true;
-    if ((watched == chkPwd_ || watched == chkRandom_ || watched == chkFit_ || watched == chkPan_) &&
+    if ((watched == chkPwd_ || watched == chkLogin_ || watched == chkRandom_ ||
+         watched == chkFit_ || watched == chkPan_) &&
         event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -50,6 +50,7 @@ class FrmSetup : public Form {
     void HScroll2_Change(int value);
     void Combo1_Click(int index);
     void chkPwd_Click(bool ticked);
+    void chkLogin_Click(bool ticked);
     void chkRandom_Click(bool ticked);
     void cmdPictures_Click();
     void ShowPictureFolder();
@@ -71,6 +72,7 @@ class FrmSetup : public Form {
     QScrollBar* hScroll3_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QCheckBox* chkPwd_ = nullptr;
+    QCheckBox* chkLogin_ = nullptr;
     QCheckBox* chkRandom_ = nullptr;
     QLabel* label12_ = nullptr;
     QCheckBox* chkFit_ = nullptr;

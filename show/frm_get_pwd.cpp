@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <cstring>
 
@@ -77,9 +78,19 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     label1_->setWordWrap(false);
     SetColour(*label1_, QPalette::Window, Qt::transparent);
     SetColour(*label1_, QPalette::WindowText, Qt::black);
+    // Inside the lock the guard says which password it wants: the login password names its
+    // user. A long name takes a narrower face within the heading's width.
+    if (const PasswordJudge* judge = CurrentPasswordJudge()) {
+        const QString heading = judge->heading();
+        const int room = label1_->contentsRect().width();
+        label1_->setFont(FittingFont(label1_->font(), {heading}, room));
+        // A name too long even for the smallest face is cut at its end.
+        label1_->setText(label1_->fontMetrics().elidedText(heading, Qt::ElideRight, room));
+    }
 
     txtPwd_ = qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtPwd")));
     txtPwd_->setStyle(PasswordCharStyle());
+    txtPwd_->setMaxLength(MaxPasswordLength);
     // No pre-edit, no prediction, no context menu, no dragging: the text never shows.
     txtPwd_->setAttribute(Qt::WA_InputMethodEnabled, false);
     txtPwd_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
@@ -126,6 +137,9 @@ FrmGetPwd::FrmGetPwd(QWidget* parent)
     // To the millisecond: a coarse timer may end the 15 seconds up to 750 ms early.
     timer1_.setTimerType(Qt::PreciseTimer);
     connect(&timer1_, &QTimer::timeout, this, [this] { Guarded([this] { Timer1_Timer(); }); });
+    // The seconds to the next try count down in the panel.
+    countdown_.setInterval(200);
+    connect(&countdown_, &QTimer::timeout, this, [this] { Guarded([this] { showStatus(); }); });
 
     Guarded([this] { Form_Load(); });
 }
@@ -142,7 +156,10 @@ void FrmGetPwd::Form_Load() {
         [this] { FrameSunken(controls_, "Label1", zoom_); },
         [this] { FrameSunken(controls_, "cmdOk", zoom_); },
         [this] { FrameSunken(controls_, "cmdCancel", zoom_); },
-        [this] { showMessage(pwdMessage1); },
+        [this] {
+            message_ = pwdMessage1;
+            showMessage(pwdMessage1);
+        },
         [this] {
             CapsLockNotice::instance().query();
             showCapsNotice();
@@ -265,8 +282,14 @@ bool FrmGetPwd::failDelayRunning() const {
 }
 
 void FrmGetPwd::cmdOk_Click() {
+    if (unloaded_ || checking_)
+        return;
+    if (PasswordJudge* judge = CurrentPasswordJudge()) {
+        askJudge(*judge);
+        return;
+    }
     // Guessing costs time: within the fail delay OK checks nothing, and what was typed stays.
-    if (unloaded_ || failDelayRunning())
+    if (failDelayRunning())
         return;
     QString typed = txtPwd_->text();
     // Empty the box first, so that the text below is the only copy left to wipe.
@@ -275,12 +298,92 @@ void FrmGetPwd::cmdOk_Click() {
     Wipe(typed);
     if (!right) {
         failedAt_ = Timer();
+        message_ = pwdMessage2;
         showMessage(pwdMessage2);
         txtPwd_->setFocus(Qt::OtherFocusReason);
         return;
     }
     pwdAccepted = QStringLiteral("True");
     done(Accepted);
+}
+
+void FrmGetPwd::askJudge(PasswordJudge& judge) {
+    // Within the delay the guard checks nothing: what was typed stays for the next try.
+    if (judge.msUntilNextTry() > 0) {
+        showStatus();
+        return;
+    }
+    // The text stays in the box, which takes no keys meanwhile, until the answer: a try the
+    // guard did not check (a delay this prompt had not heard of) can be given again as typed.
+    QString typed = txtPwd_->text();
+    QByteArray utf8 = typed.toUtf8();
+    typed.clear(); // the box's own copy remains, and is wiped with it
+    txtPwd_->setReadOnly(true);
+    checking_ = true;
+    status_ = Status::Checking;
+    showStatus();
+    QPointer<FrmGetPwd> self(this);
+    judge.ask(utf8, [self](const PasswordJudge::Answer& answer) {
+        if (self)
+            Guarded([&] { self->onAnswer(answer); });
+    });
+}
+
+void FrmGetPwd::onAnswer(const PasswordJudge::Answer& answer) {
+    if (unloaded_ || !checking_)
+        return;
+    checking_ = false;
+    txtPwd_->setReadOnly(false);
+    using Kind = PasswordJudge::Answer::Kind;
+    switch (answer.kind) {
+    case Kind::Accepted:
+        status_ = Status::None;
+        pwdAccepted = QStringLiteral("True");
+        done(Accepted);
+        return;
+    case Kind::Wrong:
+        clearTyped();
+        message_ = pwdMessage2;
+        status_ = Status::Wrong;
+        break;
+    case Kind::TooEarly:
+        status_ = Status::TooEarly;
+        break;
+    case Kind::Unchecked:
+        status_ = Status::Unchecked;
+        break;
+    case Kind::Refused:
+        clearTyped();
+        status_ = Status::Refused;
+        break;
+    }
+    showStatus();
+    txtPwd_->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmGetPwd::showStatus() {
+    PasswordJudge* judge = CurrentPasswordJudge();
+    const int waitMs = judge ? judge->msUntilNextTry() : 0;
+    if (waitMs == 0)
+        countdown_.stop();
+    else if (!countdown_.isActive())
+        countdown_.start();
+    QString line;
+    if (status_ == Status::Checking)
+        line = QStringLiteral("Checking the password...");
+    else if (status_ == Status::Unchecked)
+        line = QStringLiteral("The password could not be checked.");
+    else if (status_ == Status::Refused)
+        line = QStringLiteral("The password is right, but the account may not log in now.");
+    else if (waitMs > 0)
+        line = (status_ == Status::Wrong ? QStringLiteral("Wrong password. ") : QString()) +
+               QStringLiteral("Next try in %1 s.").arg((waitMs + 999) / 1000);
+    else
+        status_ = Status::None; // the delay is over: the user's message alone
+    if (line.isEmpty())
+        showMessage(message_);
+    else
+        showMessage(message_.isEmpty() ? line : message_ + QStringLiteral("\n\n") + line);
 }
 
 void FrmGetPwd::cmdCancel_Click() {
@@ -310,6 +413,13 @@ void FrmGetPwd::Form_Unload() {
     unloaded_ = true;
     ResumeNextIgnoring({
         [this] { timer1_.stop(); },
+        [this] { countdown_.stop(); },
+        [this] {
+            // An answer that comes after the prompt has closed is not wanted.
+            if (checking_ && CurrentPasswordJudge())
+                CurrentPasswordJudge()->forget();
+            checking_ = false;
+        },
         [this] { typedAhead_.clear(); },
         [this] { clearTyped(); },
         // The grab goes back to the show before this window leaves the screen.

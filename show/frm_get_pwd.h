@@ -3,6 +3,7 @@
 // answers through pwdAccepted, and closes by itself after a time-out.
 #include "dialogkit/dialog_kit.h"
 #include "forms/form.h"
+#include "show/password_judge.h"
 
 #include <QTimer>
 #include <memory>
@@ -33,10 +34,15 @@ class FrmGetPwd : public Form {
     void typeAhead(const QKeyEvent& key);
 
     // After a wrong password the prompt takes no new check for this long (on the time of day,
-    // so tests can move it); the time-out runs on meanwhile.
+    // so tests can move it); the time-out runs on meanwhile. Inside the lock the guard keeps
+    // the delay instead (PasswordJudge).
     static constexpr double FailDelaySeconds = 1.0;
     bool failDelayRunning() const;
 
+    // The password box takes at most this many characters.
+    static constexpr int MaxPasswordLength = 1024;
+    // The judge has the typed text and the prompt waits for its answer.
+    bool checking() const { return checking_; }
     // How much larger than its design the prompt is drawn (the dialog zoom when it opened).
     double zoom() const { return zoom_; }
 
@@ -75,6 +81,11 @@ class FrmGetPwd : public Form {
     void keyArrived();
     void showCapsNotice();
     void showMessage(const QString& text);
+    // Inside the lock: the typed text goes to the judge; its answer comes later.
+    void askJudge(PasswordJudge& judge);
+    void onAnswer(const PasswordJudge::Answer& answer);
+    // The user's message with a line of the prompt's own below it (checking, next try).
+    void showStatus();
 
     double zoom_ = 1.0;
     Controls controls_;
@@ -89,6 +100,12 @@ class FrmGetPwd : public Form {
     bool boxReady_ = false;
     bool unloaded_ = false;
     std::optional<double> failedAt_; // time of day of the last wrong password
+    bool checking_ = false;
+    // What the panel says below the user's message while the judge checks or a delay runs.
+    enum class Status { None, Checking, Wrong, TooEarly, Unchecked, Refused };
+    Status status_ = Status::None;
+    QString message_; // the user's message the panel shows
+    QTimer countdown_;
 };
 
 } // namespace pelorix

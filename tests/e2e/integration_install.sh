@@ -15,13 +15,15 @@ restore_manifest() {
     if [ -e "$WORK/manifest.saved" ]; then cp -p "$WORK/manifest.saved" "$MANIFEST"
     else rm -f "$MANIFEST"; fi
 }
-cmake --install "$BUILD" --prefix "$P" >"$WORK/install.log" 2>&1 || { restore_manifest; cat "$WORK/install.log"; e2e_fail "cmake --install"; }
+# The PAM service goes to /etc/pam.d whatever the prefix; here into a scratch folder instead.
+PELORIX_PAM_DIR=$WORK/pam.d cmake --install "$BUILD" --prefix "$P" >"$WORK/install.log" 2>&1 || { restore_manifest; cat "$WORK/install.log"; e2e_fail "cmake --install"; }
 cp "$MANIFEST" "$WORK/manifest.txt"
 restore_manifest
 
 e2e_assert "program installed in lib/pelorix" test -x "$P/lib/pelorix/pelorix"
 e2e_assert "bin/pelorix links to it" test "$(readlink "$P/bin/pelorix")" = ../lib/pelorix/pelorix
 e2e_assert "the lock program beside it" test -x "$P/lib/pelorix/pelorix-lock"
+e2e_assert "the lock's PAM service" grep -qx '@include common-auth' "$WORK/pam.d/pelorix"
 e2e_assert "bin link resolves" test "$(readlink -f "$P/bin/pelorix")" = "$(readlink -f "$P/lib/pelorix/pelorix")"
 e2e_assert "the daemon's hack folder links to it" test "$(readlink "$P/libexec/xscreensaver/pelorix")" = ../../lib/pelorix/pelorix
 for f in pelorix.jpg text1.jpg pic2.jpg text16.jpg PELORIX.ini; do

@@ -17,6 +17,10 @@ done
 # trees, and never over a pelorix package someone installed.
 exec 9>/run/lock/pelorix-package-test.lock
 flock -w 900 9 || e2e_fail "another package test held the lock for 15 minutes"
+# The package puts the lock's PAM service into /etc/pam.d, which the login password tests
+# replace and put back meanwhile: not while one of them runs.
+exec 8>/run/lock/pelorix-pam-test.lock
+flock -w 900 8 || e2e_fail "a login password test held the PAM service for 15 minutes"
 if dpkg-query -W -f='${Status}' pelorix 2>/dev/null | grep -q 'ok installed'; then
     echo "SKIP: a pelorix package is installed on this machine, and this test would replace and" \
         "remove it; remove it first (apt-get purge pelorix)"
@@ -76,8 +80,11 @@ e2e_assert "a maintainer with an address" named_address "$(field Maintainer)"
 e2e_assert "a summary" test -n "$(field Description | head -n1)"
 e2e_assert "dependencies computed from the program" bash -c "dpkg-deb -f '$DEB' Depends | grep -q 'libqt6widgets6'"
 e2e_assert "no homepage field" test -z "$(field Homepage)"
-# Nothing of the build machine's folders, only the system's.
-e2e_assert "every file under /usr" test -z "$(dpkg-deb -c "$DEB" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./')"
+# Nothing of the build machine's folders, only the system's: /usr, and the lock's PAM service
+# where PAM reads it, a conffile.
+e2e_assert "every file under /usr but the PAM service" test -z "$(dpkg-deb -c "$DEB" | awk '{print $6}' |
+    grep -v '^\./usr/' | grep -vxE '\./|\./etc/|\./etc/pam\.d/|\./etc/pam\.d/pelorix')"
+e2e_assert "the PAM service is a conffile" bash -c "dpkg-deb -I '$DEB' conffiles | grep -qx /etc/pam.d/pelorix"
 
 lintian --fail-on error --display-info "$DEB" >"$WORK/lintian.log" 2>&1 ||
     { cat "$WORK/lintian.log"; e2e_fail "lintian reports errors"; }
@@ -155,10 +162,11 @@ e2e_assert "no file of the shows in the program folder" \
 # still owns it. The users' settings stay.
 cp -p "$USER_INI" "$WORK/user.ini"
 pkg_apt remove pelorix >"$WORK/remove.log" || { cat "$WORK/remove.log"; e2e_fail "apt-get remove"; }
-INSTALLED=""
 left=()
 while IFS= read -r path; do
     [ "$path" = /. ] && continue
+    # Debian keeps a conffile (the lock's PAM service) until the package is purged.
+    [ "$path" = /etc/pam.d/pelorix ] && continue
     if [ -L "$path" ] || [ -f "$path" ]; then
         left+=("$path")
     elif [ -d "$path" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; then
@@ -167,6 +175,10 @@ while IFS= read -r path; do
 done <"$WORK/installed.list"
 [ ${#left[@]} -eq 0 ] || printf '  left: %s\n' "${left[@]}"
 e2e_assert "removal leaves no file or folder of the package" test ${#left[@]} -eq 0
+e2e_assert "the PAM service stays until the purge" test -f /etc/pam.d/pelorix
+pkg_apt purge pelorix >"$WORK/purge.log" || { cat "$WORK/purge.log"; e2e_fail "apt-get purge"; }
+INSTALLED=""
+e2e_assert "the purge takes the PAM service" test ! -e /etc/pam.d/pelorix
 e2e_assert "no trace of it in dpkg" bash -c "! dpkg-query -W -f='\${Status}' pelorix 2>/dev/null | grep -q installed"
 e2e_assert "the user's settings are left alone" cmp -s "$USER_INI" "$WORK/user.ini"
 echo "integration_package: all passed"

@@ -62,6 +62,8 @@ e2e_assert "a second start ends at once with 0" [ "$STATUS" = 0 ]
 e2e_assert "one lock only" [ "$(integ_pids_of "$APP/pelorix-lock" | wc -l)" = 1 ]
 e2e_assert "the show still runs after a second start" [ "$(lock_child_of "$PELORIX_PID")" = "$child" ]
 
+# The flood's Returns were wrong passwords: the lock takes the next only after its delay.
+show_wait_next_try 35 || e2e_fail "the lock's delay after the flood is longer than 30 s"
 show_unlock 'Sesame 42'
 e2e_assert "the right password ends the program with 0" [ "$STATUS" = 0 ]
 e2e_assert "another client got no key or click all along" [ "$(show_logger_got)" = 0 ]

@@ -163,6 +163,16 @@ show_wake_to_prompt() {
     return 1
 }
 
+# show_wait_next_try [SECONDS]: waits until the lock takes a password again after the wrong
+# ones the traced child heard of (the guard's delay doubles with each, up to 30 s).
+show_wait_next_try() {
+    local limit=${1:-35} until
+    until=$(awk '/^pelorix: lock child hears .*, next try in [0-9]+ ms at [0-9]+ ms$/ {
+        t = $(NF - 1) + $(NF - 4) } END { printf "%.0f\n", t }' "$WORK/pelorix.log")
+    [ $((until - $(date +%s%3N))) -le $((limit * 1000)) ] || return 1
+    while [ "$(date +%s%3N)" -lt "$until" ]; do sleep 0.05; done
+}
+
 # show_unlock PASSWORD: brings the prompt if needed, types the password, and waits for the
 # program to end; STATUS is its exit status. A Return that fell into the prompt's fail delay
 # is given again.

@@ -2,6 +2,7 @@
 #include "lock/channel.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,7 +119,26 @@ void ChannelTest::childMessagesTravelWhole() {
         QCOMPARE(decoded->index(), message.index());
         QCOMPARE(Bytes(Encode(*decoded)), Bytes(Encode(message)));
     }
-    QCOMPARE(Encode(ChildMessage{Unlock{}}).size, sizeof(MsgHeader));
+    QCOMPARE(Encode(ChildMessage{Unlock{}}).size, sizeof(MsgHeader) + sizeof(Unlock));
+    // The typed text travels as its bytes, the longest a password box lets through included.
+    for (const std::size_t length : {std::size_t{0}, std::size_t{9}, MaxTypedBytes}) {
+        std::vector<std::byte> typed(length);
+        for (std::size_t i = 0; i < length; ++i)
+            typed[i] = std::byte(0x80 | (i % 0x7f));
+        const auto unlock = MakeUnlock(typed);
+        QVERIFY(unlock);
+        const auto back = DecodeFromChild(Encode(ChildMessage{*unlock}).view());
+        QVERIFY(back);
+        const auto text = TypedText(std::get<Unlock>(*back));
+        QVERIFY(std::equal(text.begin(), text.end(), typed.begin(), typed.end()));
+    }
+    QVERIFY(!MakeUnlock(std::vector<std::byte>(MaxTypedBytes + 1)));
+    // What the guard keeps after the check: nothing of the text.
+    ChildMessage held{*MakeUnlock(std::vector<std::byte>(12, std::byte{'p'}))};
+    Wipe(held);
+    const Unlock& wiped = std::get<Unlock>(held);
+    QVERIFY(wiped.length == 0 && std::all_of(std::begin(wiped.text), std::end(wiped.text),
+                                             [](char c) { return c == 0; }));
     const auto frame =
         std::get<FrameReady>(*DecodeFromChild(Encode(FrameReady{1, -2, 300, 4}).view()));
     QCOMPARE(frame.y, -2);
@@ -143,6 +163,13 @@ void ChannelTest::guardMessagesTravelWhole() {
     QVERIFY(DecodeFromGuard(Encode(Motion{3, 4}).view(), false));
     QVERIFY(DecodeFromGuard(Encode(Ping{12}).view(), false));
     QVERIFY(DecodeFromGuard(Encode(FrameDone{}).view(), false));
+    const auto verdict = DecodeFromGuard(Encode(Verdict{2, {}, 4000}).view(), false);
+    QVERIFY(verdict);
+    QCOMPARE(std::get<Verdict>(*verdict).retryMs, 4000u);
+    PasswordMode mode{1, {}, "alice"};
+    const auto modeBack = DecodeFromGuard(Encode(mode).view(), false);
+    QVERIFY(modeBack);
+    QCOMPARE(QByteArray(std::get<PasswordMode>(*modeBack).user), QByteArray("alice"));
     const auto configure = DecodeFromGuard(Encode(Configure{640, 480, 2560}).view(), true);
     QVERIFY(configure);
     QCOMPARE(std::get<Configure>(*configure).stride, 2560);
@@ -152,7 +179,18 @@ void ChannelTest::guardRejectsPackets_data() {
     QTest::addColumn<std::vector<std::byte>>("packet");
     QTest::newRow("empty") << std::vector<std::byte>{};
     QTest::newRow("half a header") << std::vector<std::byte>(4);
-    QTest::newRow("unknown type") << Raw(7, 0, 0);
+    QTest::newRow("unknown type") << Raw(9, 0, 0);
+    QTest::newRow("Verdict without payload") << Raw(7, 0, 0);
+    QTest::newRow("Verdict of no outcome") << Bytes(MsgType::Verdict, Verdict{0, {}, 0});
+    QTest::newRow("Verdict of an unknown outcome") << Bytes(MsgType::Verdict, Verdict{6, {}, 0});
+    PasswordMode nameNoNul{};
+    nameNoNul.login = 1;
+    std::memset(nameNoNul.user, 'a', sizeof nameNoNul.user);
+    QTest::newRow("PasswordMode name without NUL") << Bytes(MsgType::PasswordMode, nameNoNul);
+    PasswordMode loginTwo{};
+    loginTwo.login = 2;
+    QTest::newRow("PasswordMode login 2") << Bytes(MsgType::PasswordMode, loginTwo);
+    QTest::newRow("Verdict with padding") << Bytes(MsgType::Verdict, Verdict{1, {0, 1, 0}, 0});
     QTest::newRow("child's type") << Raw(104, 0, 0);
     QTest::newRow("Ping without payload") << Raw(5, 0, 0);
     QTest::newRow("Ping claiming more than it has") << Raw(5, 4, 2);
@@ -191,6 +229,13 @@ void ChannelTest::childRejectsPackets_data() {
     QTest::newRow("Pong short") << Raw(103, 3, 3);
     QTest::newRow("FrameReady short") << Raw(102, 12, 12);
     QTest::newRow("Hello of another version") << Bytes(MsgType::Hello, Hello{2});
+    Unlock tooLong{};
+    tooLong.length = MaxTypedBytes + 1;
+    QTest::newRow("Unlock longer than its text") << Bytes(MsgType::Unlock, tooLong);
+    Unlock afterText{};
+    afterText.length = 3;
+    afterText.text[3] = 'x';
+    QTest::newRow("Unlock with bytes after its text") << Bytes(MsgType::Unlock, afterText);
     QTest::newRow("type zero") << Raw(0, 0, 0);
 }
 

@@ -3,14 +3,18 @@
 // be tried without the real program.
 //
 //   fake_child --lock-child=FD [--log=FILE] [--color=RRGGBB] [--unlock-key=CHAR]
+//              [--password=TEXT]
 //              [--segv-key=CHAR] [--abort-key=CHAR] [--hang-key=CHAR] [--exit-key=CHAR]
 //              [--ignore-term] [--junk] [--no-hello] [--animate=FPS] [--key-cost-us=N]
 //
+// The unlock key asks the guard to unlock with TEXT (empty unless given); the child ends once
+// the guard accepts.
 // The log gets one line per event ("start PID MS display=... platform=... blocked=HEX
 // ignored=HEX", the signal mask and ignored signals it started with, "frame MS",
 // "key KEYSYM [TEXT] MODS press|release MS", "motion X Y", "button N press|release",
-// "configure WxH", "done N" for each FrameDone, "term", "unlock"), times in ms of
-// CLOCK_REALTIME.
+// "configure WxH", "done N" for each FrameDone, "term", "unlock MS" for each request,
+// "verdict accepted|wrong|too-early|unchecked|refused RETRY_MS MS", "mode login|own USER"),
+// times in ms of CLOCK_REALTIME.
 #include "lock/channel.h"
 
 #include <cerrno>
@@ -72,6 +76,7 @@ struct Options {
     int socket = -1;
     std::uint32_t color = 0x2060a0;
     char unlockKey = 0, segvKey = 0, abortKey = 0, hangKey = 0, exitKey = 0;
+    std::string password;
     bool ignoreTerm = false, junk = false, hello = true;
     int animateFps = 0; // redraw the whole frame this often (0: only when configured)
     int keyCostUs = 0;  // time each key takes, as a real prompt's key does
@@ -98,6 +103,8 @@ Options Parse(int argc, char** argv) {
             o.color = static_cast<std::uint32_t>(std::strtoul(v, nullptr, 16));
         else if ((v = value("--unlock-key=")))
             o.unlockKey = KeyOption(v);
+        else if ((v = value("--password=")))
+            o.password = v;
         else if ((v = value("--segv-key=")))
             o.segvKey = KeyOption(v);
         else if ((v = value("--abort-key=")))
@@ -131,10 +138,18 @@ void SendRaw(int socket, std::uint32_t type, std::uint32_t size, std::size_t byt
 // a rectangle far outside the frame.
 void SendJunk(int socket) {
     SendRaw(socket, 104, 4, 4);
+    SendRaw(socket, 104, sizeof(Unlock) - 1, 48);
     SendRaw(socket, 104, 0, 3);
     SendRaw(socket, 104 + 256, 0, 0);
     SendRaw(socket, 105, 0, 0);
     SendRaw(socket, 102, 16, 8);
+    // An Unlock whose length says more than its text holds, and one with bytes after its text.
+    Unlock longer = *MakeUnlock({});
+    longer.length = MaxTypedBytes + 1;
+    Send(socket, longer);
+    Unlock trailing = *MakeUnlock({});
+    trailing.text[10] = 'x';
+    Send(socket, trailing);
     const Packet unlock = Encode(ChildMessage{Unlock{}});
     // (Without its fd it would be a real Unlock: never sent so.)
     if (const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0) {
@@ -229,6 +244,15 @@ int main(int argc, char** argv) {
             if (!firstFrameLogged)
                 Log("frame " + std::to_string(NowMs()));
             firstFrameLogged = true;
+        } else if (const auto* v = std::get_if<Verdict>(&m)) {
+            static const char* const names[] = {"?",         "accepted",  "wrong",
+                                                "too-early", "unchecked", "refused"};
+            Log(std::string("verdict ") + names[v->outcome] + " " + std::to_string(v->retryMs) +
+                " " + std::to_string(NowMs()));
+            if (v->outcome == static_cast<std::uint8_t>(Outcome::Accepted))
+                return 0;
+        } else if (const auto* mode = std::get_if<PasswordMode>(&m)) {
+            Log(std::string("mode ") + (mode->login ? "login " : "own ") + mode->user);
         } else if (const auto* p = std::get_if<Ping>(&m)) {
             Send(o.socket, Pong{p->seq});
         } else if (const auto* motion = std::get_if<Motion>(&m)) {
@@ -245,9 +269,10 @@ int main(int argc, char** argv) {
                 continue;
             const char typed = k->text[0];
             if (typed && typed == o.unlockKey) {
-                Log("unlock");
-                Send(o.socket, Unlock{});
-                return 0;
+                Log("unlock " + std::to_string(NowMs()));
+                const auto* bytes = reinterpret_cast<const std::byte*>(o.password.data());
+                Send(o.socket, *MakeUnlock({bytes, o.password.size()}));
+                continue;
             }
             if (typed && typed == o.segvKey)
                 std::raise(SIGSEGV);

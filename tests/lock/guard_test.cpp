@@ -4,6 +4,7 @@
 #include "lock/guard.h"
 #include "lock/shared_frame.h"
 #include "lock/signals.h"
+#include "lock/stored_password.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,6 +97,9 @@ class GuardTest : public QObject {
     void aCrashedChildIsReplacedAndTheScreenGoesBlack();
     void aHungChildIsKilledAndReplaced();
     void junkAndUnlockBeforeHelloUnlockNothing();
+    void theGuardChecksTheTextAndKeepsTheDelay();
+    void aSlowCheckKeepsTheLoopGoing();
+    void noCheckNoUnlock();
     void fiveDeathsInAMinuteShowTheWaysBackAndRetry();
     void aKeyAfterTheWaitRetriesAtOnce();
     void theNoticeFollowsTheMonitorsSize();
@@ -109,7 +113,7 @@ class GuardTest : public QObject {
     // Steps the guard until `done` or the time is up; the guard's exit status if it ended.
     std::optional<int> StepUntil(Guard& guard, const std::function<bool()>& done, int ms);
     QStringList ChildLog() const;
-    GuardOptions FakeChild(QStringList args) const;
+    GuardOptions FakeChild(QStringList args, const std::string& record = "") const;
     // Waits until the current child has had its first frame presented.
     bool UntilFrames(Guard& guard, int frames);
 
@@ -150,8 +154,11 @@ QStringList GuardTest::ChildLog() const {
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-GuardOptions GuardTest::FakeChild(QStringList args) const {
+GuardOptions GuardTest::FakeChild(QStringList args, const std::string& record) const {
     GuardOptions options;
+    options.check = [password = StoredPassword::FromRecord(record)](auto typed) {
+        return password.Matches(typed) ? CheckResult::Right : CheckResult::Wrong;
+    };
     options.childProgram = LOCK_FAKE_CHILD;
     options.childArgs.push_back("--log=" + dir_->filePath("child.log").toStdString());
     for (const auto& arg : args)
@@ -207,6 +214,11 @@ void GuardTest::unlockEndsTheLockWithZero() {
                             .arg(ChildLog().join(" | "))));
     QVERIFY(backend.released);
     QCOMPARE(ChildLog().filter("start ").size(), 1); // its exit after Unlock is no death
+    // Before its first frame the child learnt which password the prompt asks for.
+    const QStringList log = ChildLog();
+    QVERIFY(log.indexOf("mode own ") >= 0);
+    QVERIFY2(log.indexOf("mode own ") < log.indexOf(QRegularExpression("configure .*")),
+             qPrintable(log.join(" | ")));
     QVERIFY(ChildLog().filter(QRegularExpression("^key 120 \\[x\\]")).size() == 1);
 }
 
@@ -320,18 +332,121 @@ void GuardTest::junkAndUnlockBeforeHelloUnlockNothing() {
     }
     QFile::remove(dir_->filePath("child.log"));
     {
-        // A child that never says Hello cannot unlock, though it sends a proper Unlock.
+        // A child that never says Hello gets no check, though it sends a proper Unlock with
+        // the right (empty) text.
         Guard guard(backend, FakeChild({"--no-hello", "--unlock-key=u"}), clock_);
         StepUntil(
             guard, [&] { return ChildLog().filter("start ").size() == 1; }, 5000);
         const pid_t first = guard.ChildPid();
         backend.Type('u');
         StepUntil(
-            guard, [&] { return guard.ChildPid() != first && guard.ChildPid() > 0; }, 5000);
+            guard, [&] { return ChildLog().filter("unlock").size() == 1; }, 5000);
         QCOMPARE(ChildLog().filter("unlock").size(), 1);
-        QVERIFY(guard.ChildPid() != first);
+        QCOMPARE(StepUntil(
+                     guard, [] { return false; }, 500),
+                 std::nullopt);
+        QCOMPARE(ChildLog().filter("verdict").size(), 0);
+        QCOMPARE(guard.ChildPid(), first);
         QCOMPARE(guard.CurrentState(), Guard::State::Running);
     }
+}
+
+// Verdicts the fake child logged, as "OUTCOME RETRY_MS".
+static QStringList Verdicts(const QStringList& log) {
+    QStringList verdicts;
+    for (const QString& line : log.filter(QRegularExpression("^verdict ")))
+        verdicts << line.section(' ', 1, 2);
+    return verdicts;
+}
+
+void GuardTest::theGuardChecksTheTextAndKeepsTheDelay() {
+    // The record of "right" in one round: the test is about the decisions, not the rounds.
+    const std::string record = "pbkdf2-sha256$1$000102030405060708090a0b0c0d0e0f$"
+                               "2a69675c9b840165c6c039926f2773ebdbebb88aadd627d1cb408c3d95c875be";
+    StandInBackend backend;
+    // Two children in a row: the second knows nothing of the first's wrong password.
+    Guard guard(backend, FakeChild({"--unlock-key=u", "--exit-key=e", "--password=wrong"}, record),
+                clock_);
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    backend.Type('u');
+    StepUntil(
+        guard, [&] { return Verdicts(ChildLog()).size() == 1; }, 5000);
+    QCOMPARE(Verdicts(ChildLog()), QStringList({"wrong 1000"}));
+    // At once again: not checked, the delay runs.
+    backend.Type('u');
+    StepUntil(
+        guard, [&] { return Verdicts(ChildLog()).size() == 2; }, 5000);
+    const QStringList second = Verdicts(ChildLog());
+    QCOMPARE(second.size(), 2);
+    QVERIFY2(second[1].startsWith("too-early ") && second[1].section(' ', 1).toInt() > 500 &&
+                 second[1].section(' ', 1).toInt() <= 1000,
+             qPrintable(second.join(", ")));
+    // A new child does not reset the delay.
+    const pid_t first = guard.ChildPid();
+    backend.Type('e');
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 2; }, 5000);
+    QVERIFY(guard.ChildPid() != first);
+    backend.Type('u');
+    StepUntil(
+        guard, [&] { return Verdicts(ChildLog()).size() == 3; }, 5000);
+    QVERIFY2(Verdicts(ChildLog()).value(2).startsWith("too-early "),
+             qPrintable(Verdicts(ChildLog()).join(", ")));
+    // Once the guard's clock has passed the second, the text is checked again: wrong, and the
+    // next delay is twice as long.
+    clock_.Advance(1000ms);
+    backend.Type('u');
+    StepUntil(
+        guard, [&] { return Verdicts(ChildLog()).size() == 4; }, 5000);
+    QCOMPARE(Verdicts(ChildLog()).value(3), QStringLiteral("wrong 2000"));
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
+    QVERIFY(!backend.released);
+}
+
+void GuardTest::aSlowCheckKeepsTheLoopGoing() {
+    StandInBackend backend;
+    GuardOptions options = FakeChild({"--unlock-key=u", "--password=slow"});
+    options.check = [](std::span<const std::byte> typed) {
+        ::sleep(2);
+        return std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()) == "slow"
+                   ? CheckResult::Right
+                   : CheckResult::Wrong;
+    };
+    Guard guard(backend, std::move(options), clock_);
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    backend.Type('u');
+    StepUntil(
+        guard, [&] { return ChildLog().filter("unlock").size() == 1; }, 5000);
+    // Keys still reach the child while the check runs.
+    backend.Type('k');
+    StepUntil(
+        guard, [&] { return ChildLog().filter(QRegularExpression("^key 107 ")).size() == 1; },
+        1500);
+    QCOMPARE(ChildLog().filter(QRegularExpression("^key 107 ")).size(), 1);
+    QCOMPARE(Verdicts(ChildLog()).size(), 0);
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
+    const auto status = StepUntil(
+        guard, [] { return false; }, 12000);
+    QCOMPARE(status, std::optional<int>(0));
+    QCOMPARE(Verdicts(ChildLog()), QStringList({"accepted 0"}));
+}
+
+void GuardTest::noCheckNoUnlock() {
+    StandInBackend backend;
+    GuardOptions options = FakeChild({"--unlock-key=u"});
+    options.check = nullptr; // as for a guard that could read no record
+    options.loginUser = "alice";
+    Guard guard(backend, std::move(options), clock_);
+    StepUntil(
+        guard, [&] { return ChildLog().filter("frame ").size() == 1; }, 5000);
+    QVERIFY(ChildLog().contains("mode login alice"));
+    backend.Type('u');
+    StepUntil(
+        guard, [&] { return Verdicts(ChildLog()).size() == 1; }, 5000);
+    QCOMPARE(Verdicts(ChildLog()), QStringList({"unchecked 0"}));
+    QCOMPARE(guard.CurrentState(), Guard::State::Running);
 }
 
 void GuardTest::fiveDeathsInAMinuteShowTheWaysBackAndRetry() {

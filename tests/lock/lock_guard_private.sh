@@ -19,7 +19,8 @@ mkdir -p "$WORK/cores"
 CHILD_LOG=$WORK/child.log
 : >"$CHILD_LOG"
 (cd "$WORK/cores" && ulimit -c unlimited &&
-    exec "$GUARD" --child="$FAKE_CHILD" -- --log="$CHILD_LOG" --unlock-key=u) 2>>"$WORK/guard.err" &
+    exec "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- --log="$CHILD_LOG" --unlock-key=u) \
+    2>>"$WORK/guard.err" 3<<<"$LOCK_HANDOVER" &
 GUARD_PID=$!
 PIDS+=("$GUARD_PID")
 lock_wait_for "$CHILD_LOG" '^frame ' 10
@@ -50,7 +51,8 @@ mkdir -p "$WORK/user"
 chown $USER_ID:$USER_ID "$WORK/user"
 CHILD_LOG=$WORK/user/child.log
 as_user touch "$CHILD_LOG"
-setpriv --reuid=$USER_ID --regid=$USER_ID --clear-groups "$GUARD" --child="$FAKE_CHILD" -- --log="$CHILD_LOG" --unlock-key=u 2>>"$WORK/guard.err" &
+setpriv --reuid=$USER_ID --regid=$USER_ID --clear-groups "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- \
+    --log="$CHILD_LOG" --unlock-key=u 2>>"$WORK/guard.err" 3<<<"$LOCK_HANDOVER" &
 GUARD_PID=$!
 PIDS+=("$GUARD_PID")
 lock_wait_for "$CHILD_LOG" '^frame ' 10 || { cat "$WORK/guard.err" >&2; e2e_fail "no child as user $USER_ID"; }

@@ -40,18 +40,23 @@ lock_start_logger() {
 # lock_logger_got: lines the logger received since the lock started.
 lock_logger_got() { echo $(($(wc -l <"$LOGGER_LOG") - LOGGER_BASE)); }
 
+# What the guard is handed on its descriptor 3: no password set, so the fake child's Unlock,
+# which carries the empty text unless given --password, is the right one.
+LOCK_HANDOVER=record=
+
 # lock_start [CHILD ARGS...]: the guard with the fake child; GUARD_PID, CHILD_LOG.
 lock_start() {
     CHILD_LOG=$WORK/child.$RANDOM.log
     : >"$CHILD_LOG"
-    "$GUARD" --child="$FAKE_CHILD" -- --log="$CHILD_LOG" "$@" 2>>"$WORK/guard.err" &
+    "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- --log="$CHILD_LOG" "$@" \
+        2>>"$WORK/guard.err" 3<<<"$LOCK_HANDOVER" &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
 }
 
 # lock_start_with CHILDPROGRAM: the guard with another child.
 lock_start_with() {
-    "$GUARD" --child="$1" 2>>"$WORK/guard.err" &
+    "$GUARD" --record-fd=3 --child="$1" 2>>"$WORK/guard.err" 3<<<"$LOCK_HANDOVER" &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
 }

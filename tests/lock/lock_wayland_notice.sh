@@ -10,7 +10,7 @@ for tool in sway swaymsg grim convert; do
 done
 wl_init "$@"
 wl_start_sway "" 3840x2160
-wl_spawn "$WORK/guard.err" "$APP/pelorix-lock" --child=/bin/false
+wl_spawn "$WORK/guard.err" "$APP/pelorix-lock" --record-fd=3 --child=/bin/false 3<<<record=
 GUARD_PID=$WL_PID
 wl_wait_line "$WORK/guard.err" 'ended 5 times within a minute' 10 || e2e_fail "the guard did not give up"
 for _ in $(seq 100); do

@@ -75,7 +75,8 @@ start_guard() {
     CHILD_LOG=$WORK/child.$RANDOM.log
     : >"$CHILD_LOG"
     GUARD_ERR=$WORK/guard.$RANDOM.err
-    "$GUARD" --child="$FAKE_CHILD" -- --log="$CHILD_LOG" --unlock-key=u 2>"$GUARD_ERR" &
+    "$GUARD" --record-fd=3 --child="$FAKE_CHILD" -- --log="$CHILD_LOG" --unlock-key=u \
+        2>"$GUARD_ERR" 3<<<record= &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
 }

@@ -268,12 +268,12 @@ e2e_assert "after the unlock the desktop shows" test "$(wl_pixels "$WORK/after.p
 # a second of the first one's end; the bindings stay dead all along.
 FAKE_CHILD=$HELPERS/lock_fake_child
 rm -f "$MARKER"
-wl_spawn "$WORK/first.err" "$APP/pelorix-lock" --child="$FAKE_CHILD" -- --log="$SESSION/first.log" \
-    --unlock-key=u --color=00ffff
+wl_spawn "$WORK/first.err" "$APP/pelorix-lock" --record-fd=3 --child="$FAKE_CHILD" -- \
+    --log="$SESSION/first.log" --unlock-key=u --color=00ffff 3<<<record=
 FIRST=$WL_PID
 wl_wait_line "$SESSION/first.log" '^frame ' 10 || e2e_fail "the first lock did not start"
-wl_spawn "$WORK/second.err" "$APP/pelorix-lock" --child="$FAKE_CHILD" -- --log="$SESSION/second.log" \
-    --unlock-key=u --color=ffff00
+wl_spawn "$WORK/second.err" "$APP/pelorix-lock" --record-fd=3 --child="$FAKE_CHILD" -- \
+    --log="$SESSION/second.log" --unlock-key=u --color=ffff00 3<<<record=
 SECOND=$WL_PID
 wl_wait_line "$WORK/second.err" 'another program holds the session lock' 10 ||
     e2e_fail "the second lock did not say why it waits"

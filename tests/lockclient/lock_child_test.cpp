@@ -5,6 +5,7 @@
 #include "forms/dialog_zoom.h"
 #include "forms/screen.h"
 #include "lock/channel.h"
+#include "lockclient/guard_judge.h"
 #include "lockclient/lock_child.h"
 #include "settings/globals.h"
 #include "settings/password_record.h"
@@ -393,9 +394,149 @@ class LockChildTest : public QObject {
         guard.key(0x31, "1");
         QTRY_COMPARE(prompt.txtPwd()->text(), QStringLiteral("Ab 1"));
         guard.key(keysym, text.toLatin1().constData(), modifiers);
+        if (accepted == QLatin1String("True")) {
+            // The child only proposes: the text goes to the guard, whose verdict decides.
+            const auto unlock = guard.next<lock::Unlock>();
+            QVERIFY(unlock);
+            QCOMPARE(QByteArray(unlock->text, int(unlock->length)), QByteArray("Ab 1"));
+            QVERIFY(prompt.isVisible());
+            guard.send(lock::Verdict{std::uint8_t(lock::Outcome::Accepted), {}, 0});
+        }
         QTRY_VERIFY(!prompt.isVisible());
         QCOMPARE(pwdAccepted, accepted);
         QCOMPARE(pelorix::ignoreFirstMove, ignoreFirstMove);
+    }
+
+    // What the prompt shows for each verdict, and that within the guard's delay it proposes
+    // nothing and keeps what was typed.
+    void theGuardsVerdictDrivesThePrompt_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<uint>("retryMs");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("heldBack");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("wrong") << int(lock::Outcome::Wrong) << 4000u
+                               << "That was not it.\n\nWrong password. Next try in 4 s." << true
+                               << true;
+        QTest::newRow("too early") << int(lock::Outcome::TooEarly) << 2500u
+                                   << "Locked.\n\nNext try in 3 s." << true << false;
+        QTest::newRow("unchecked")
+            << int(lock::Outcome::Unchecked) << 0u
+            << "Locked.\n\nThe password could not be checked." << false << false;
+        QTest::newRow("account refused")
+            << int(lock::Outcome::Refused) << 1000u
+            << "Locked.\n\nThe password is right, but the account may not log in now." << true
+            << true;
+    }
+    void theGuardsVerdictDrivesThePrompt() {
+        QFETCH(int, outcome);
+        QFETCH(uint, retryMs);
+        QFETCH(QString, shown);
+        QFETCH(bool, heldBack);
+        QFETCH(bool, checked);
+        FakeGuard guard;
+        LockChild child(guard.start(640, 480));
+        ResetGlobals();
+        pwdMessage1 = QStringLiteral("Locked.");
+        pwdMessage2 = QStringLiteral("That was not it.");
+        FrmGetPwd prompt;
+        prompt.show();
+        QTRY_VERIFY(prompt.txtPwd()->hasFocus());
+        // Text of more than one byte a character arrives as UTF-8.
+        prompt.txtPwd()->setText(QStringLiteral("gr\u00fc\u00df"));
+        guard.key(0xff0d, "\r");
+        const auto unlock = guard.next<lock::Unlock>();
+        QVERIFY(unlock);
+        QCOMPARE(QByteArray(unlock->text, int(unlock->length)), QByteArray("gr\xc3\xbc\xc3\x9f"));
+        QTRY_VERIFY(prompt.lblMsg()->text().endsWith(QStringLiteral("Checking the password...")));
+        QVERIFY(prompt.checking());
+        // The text waits in the box for the answer, which takes no keys meanwhile.
+        QVERIFY(prompt.txtPwd()->isReadOnly());
+        guard.key(0x78, "x");
+        guard.send(lock::Ping{3});
+        QVERIFY(guard.next<lock::Pong>());
+        QCOMPARE(prompt.txtPwd()->text(), QStringLiteral("gr\u00fc\u00df"));
+        guard.send(lock::Verdict{std::uint8_t(outcome), {}, retryMs});
+        QTRY_COMPARE(prompt.lblMsg()->text(), shown);
+        QVERIFY(prompt.isVisible());
+        QVERIFY(!prompt.txtPwd()->isReadOnly());
+        // A checked text is gone; one the guard did not check stays for the next try.
+        QCOMPARE(prompt.txtPwd()->text().isEmpty(), checked);
+        QCOMPARE(pwdAccepted, QStringLiteral("False"));
+        prompt.txtPwd()->setText(QStringLiteral("again"));
+        guard.key(0xff0d, "\r");
+        if (heldBack) {
+            QVERIFY(!guard.next<lock::Unlock>(300));
+            QCOMPARE(prompt.txtPwd()->text(), QStringLiteral("again"));
+        } else {
+            QVERIFY(guard.next<lock::Unlock>());
+        }
+    }
+
+    // The guard says which password it wants; the prompt's heading names the login user.
+    void thePromptSaysWhichPasswordItWants() {
+        FakeGuard guard;
+        ChildStart start = guard.start(640, 480);
+        start.mode = lock::PasswordMode{1, {}, "alice"};
+        LockChild child(std::move(start));
+        ResetGlobals();
+        {
+            FrmGetPwd prompt;
+            QCOMPARE(prompt.label1()->text(), QStringLiteral("Password for alice"));
+            QVERIFY(prompt.label1()->fontMetrics().horizontalAdvance(prompt.label1()->text()) <=
+                    prompt.label1()->contentsRect().width());
+        }
+        // A long name takes a smaller face, and where even that is too wide it is cut.
+        lock::PasswordMode longName{1, {}, {}};
+        qstrncpy(longName.user, "a-rather-long-account-name-of-many-letters", sizeof longName.user);
+        guard.send(longName);
+        guard.send(lock::Ping{7});
+        QVERIFY(guard.next<lock::Pong>());
+        {
+            FrmGetPwd prompt;
+            // Cut at its end where even the smallest face is too wide for it.
+            QVERIFY2(prompt.label1()->text().startsWith(QStringLiteral("Password for a-rather")),
+                     qPrintable(prompt.label1()->text()));
+            QVERIFY(prompt.label1()->text().endsWith(QChar(0x2026)));
+            QVERIFY(prompt.label1()->fontMetrics().horizontalAdvance(prompt.label1()->text()) <=
+                    prompt.label1()->contentsRect().width());
+        }
+        guard.send(lock::PasswordMode{0, {}, ""});
+        guard.send(lock::Ping{8});
+        QVERIFY(guard.next<lock::Pong>());
+        FrmGetPwd prompt;
+        QCOMPARE(prompt.label1()->text(), QStringLiteral("Password"));
+    }
+
+    // The guard's answer goes to the prompt that asked; an acceptance whose prompt has closed
+    // meanwhile still ends the show, as the lock ends.
+    void anAcceptanceNobodyWaitsForStillEndsTheShow() {
+        FakeGuard guard;
+        int endings = 0;
+        GuardJudge judge(guard.childEnd(), [&] { ++endings; });
+        int answers = 0;
+        QByteArray typed("secret");
+        judge.ask(typed, [&](const PasswordJudge::Answer&) { ++answers; });
+        QVERIFY(typed.isEmpty());
+        QVERIFY(guard.next<lock::Unlock>());
+        judge.onVerdict(lock::Verdict{std::uint8_t(lock::Outcome::Accepted), {}, 0});
+        QCOMPARE(answers, 1);
+        QCOMPARE(endings, 0);
+        typed = "again";
+        judge.ask(typed, [&](const PasswordJudge::Answer&) { ++answers; });
+        judge.forget();
+        judge.onVerdict(lock::Verdict{std::uint8_t(lock::Outcome::Wrong), {}, 1000});
+        QCOMPARE(endings, 0);
+        QVERIFY(judge.msUntilNextTry() > 900);
+        judge.onVerdict(lock::Verdict{std::uint8_t(lock::Outcome::Accepted), {}, 0});
+        QCOMPARE(answers, 1);
+        QCOMPARE(endings, 1);
+    }
+
+    void thePasswordBoxTakes1024Characters() {
+        FrmGetPwd prompt;
+        prompt.txtPwd()->setText(QString(1500, QLatin1Char('x')));
+        QCOMPARE(prompt.txtPwd()->text().size(), 1024);
     }
 
     // The prompt's Caps Lock notice follows the guard's keys: their Caps Lock bit, and the
@@ -545,14 +686,6 @@ class LockChildTest : public QObject {
         QVERIFY(bareAt(420, 30));
         QVERIFY(bareAt(40, 30));
         delete show;
-    }
-
-    void unlockReachesTheGuard() {
-        FakeGuard guard;
-        LockChild child(guard.start(64, 64));
-        QCOMPARE(LockChild::current(), &child);
-        child.sendUnlock();
-        QVERIFY(guard.next<lock::Unlock>());
     }
 };
 

@@ -456,6 +456,39 @@ class TestSettings : public QObject {
         QCOMPARE(boxes_.size(), 0);
     }
 
+    // What the lock's guard is handed before any child runs, read without a message: the
+    // record as a load would make it, and the login password switch, also from a file that a
+    // load would fail on.
+    void handedToTheLock_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("login");
+        QTest::newRow("no file") << QByteArray() << QString() << false << false;
+        QTest::newRow("digit form") << With("PlayLength", "065098") << "Ab" << false << false;
+        QTest::newRow("damaged record") << With("PlayLength", "06x") << "" << true << false;
+        QTest::newRow("login, numbers damaged")
+            << With("LoginPassword", "True", With("TmrSpeed", "x")) << QString() << false << true;
+        QTest::newRow("login in any case")
+            << With("LoginPassword", "tRUE") << QString() << false << true;
+        QTest::newRow("login off") << With("LoginPassword", "False") << QString() << false << false;
+    }
+    void handedToTheLock() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, right);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, login);
+        if (!text.isEmpty())
+            writeFile(text);
+        const PasswordRecord record = RecordInFile();
+        QCOMPARE(record.isUnreadable(), unreadable);
+        if (!unreadable)
+            QVERIFY(record.verify(right));
+        QVERIFY(!record.verify(QStringLiteral("not it")));
+        QCOMPARE(LoginPasswordInFile(), login);
+        QCOMPARE(boxes_.size(), 0);
+    }
+
     void hashedFormLoads() {
         SetPassword(QStringLiteral("s3cret"));
         const QString record = password.encoded();

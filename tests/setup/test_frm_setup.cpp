@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -57,6 +58,8 @@ class TestFrmSetup : public QObject {
     void checkBoxClickSetsProtection();
     void fitBoxSetsFitScreen_data();
     void fitBoxSetsFitScreen();
+    void loginBoxGreysSetPassword_data();
+    void loginBoxGreysSetPassword();
     void barsWriteGlobalsAsTheyMove();
     void helpLine();
     void escapeDoesNotLeave();
@@ -431,6 +434,58 @@ void TestFrmSetup::fitBoxSetsFitScreen() {
     QVERIFY(dlg->isVisible());
 }
 
+void TestFrmSetup::loginBoxGreysSetPassword_data() {
+    QTest::addColumn<QString>("protect");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("protected, own password") << "True"
+                                             << "" << false;
+    QTest::newRow("protected, login password") << "True"
+                                               << "True" << true;
+    QTest::newRow("protected, login in any case") << "True"
+                                                  << "tRUE" << true;
+    QTest::newRow("unprotected, login password") << "False"
+                                                 << "True" << true;
+}
+
+void TestFrmSetup::loginBoxGreysSetPassword() {
+    QFETCH(QString, protect);
+    QFETCH(QString, stored);
+    QFETCH(bool, ticked);
+    SetupFixture fx;
+    pwdEnabled = protect;
+    loginPassword = stored;
+    SetPassword(QStringLiteral("own one"));
+    const QString record = password.encoded();
+    auto dlg = ShownSetup();
+    auto* chk = Find<QCheckBox>(*dlg, "chkLogin");
+    auto* setPassword = Find<QPushButton>(*dlg, "cmdPwd");
+    const bool on = protect == QLatin1String("True");
+    QCOMPARE(chk->text(), QStringLiteral("Use &Login Pwd"));
+    // The caption shows whole beside its tick.
+    QStyleOptionButton option;
+    option.initFrom(chk);
+    QVERIFY(chk->fontMetrics().horizontalAdvance(QStringLiteral("Use Login Pwd")) <=
+            chk->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, chk).width());
+    QCOMPARE(chk->isChecked(), ticked);
+    QCOMPARE(setPassword->isEnabled(), on && !ticked);
+    QCOMPARE(Find<QPushButton>(*dlg, "Command3")->isEnabled(), on);
+    // Alt+L toggles it, Enter on it too; the own password stays stored all along.
+    QTest::keyClick(dlg.get(), Qt::Key_L, Qt::AltModifier);
+    QTRY_COMPARE(chk->isChecked(), !ticked);
+    QCOMPARE(loginPassword, ticked ? QStringLiteral("False") : QStringLiteral("True"));
+    QCOMPARE(setPassword->isEnabled(), on && ticked);
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Return);
+    QCOMPARE(chk->isChecked(), ticked);
+    QCOMPARE(setPassword->isEnabled(), on && !ticked);
+    QCOMPARE(password.encoded(), record);
+    // Protection turned on with the login box ticked leaves Set Password greyed.
+    Find<QCheckBox>(*dlg, "chkPwd")->setChecked(true);
+    QCOMPARE(setPassword->isEnabled(), !chk->isChecked());
+    QCOMPARE(Find(*dlg, "chkLogin")->nextInFocusChain()->objectName(), QStringLiteral("cmdPwd"));
+}
+
 void TestFrmSetup::barsWriteGlobalsAsTheyMove() {
     SetupFixture fx;
     tmrSpeed = 5;
@@ -483,6 +538,9 @@ void TestFrmSetup::helpLine() {
         {"Label1", TimeHelp},
         {"Label8", QStringLiteral("Selects the type of transition effect between images.")},
         {"chkPwd", QStringLiteral("Enable\\Disable Password Protection.")},
+        {"chkLogin",
+         QStringLiteral("Use Login Password: unlock with the password you log in with, not the "
+                        "show's own.")},
         {"cmdPwd", QStringLiteral("Change password \\ password messages.")},
         {"Command3", QStringLiteral("Set password protection messages.")},
         {"chkFit", QStringLiteral("Fit the pictures to the screen, or show them at 640 x 480.")},
@@ -606,14 +664,14 @@ void TestFrmSetup::layoutAndNames() {
     // Tab order as designed.
     QStringList order;
     QWidget* w = Find(dlg, "HScroll1");
-    for (int i = 0; i < 14; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 15; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w->objectName();
     }
-    QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "cmdPwd",
-                                 "Command3", "chkRandom", "chkFit", "chkPan", "cmdPictures",
-                                 "Command2", "Command1", "cmdExit"}));
+    QCOMPARE(order, (QStringList{"HScroll1", "Combo1", "HScroll3", "HScroll2", "chkPwd", "chkLogin",
+                                 "cmdPwd", "Command3", "chkRandom", "chkFit", "chkPan",
+                                 "cmdPictures", "Command2", "Command1", "cmdExit"}));
     // The raised border on the persistent layer: white at the top left, dark grey at the
     // bottom right; a sunken frame round the help line.
     const QImage& layer = dlg.persistentLayer();

@@ -39,5 +39,8 @@ e2e_assert "the second server has a display of its own ($first, $DISPLAY)" [ "$D
 e2e_assert "the current display is the second server's" \
     bash -c "xdpyinfo | grep -q 'dimensions: *640x480'"
 e2e_assert "the first server still runs" kill -0 "$first_pid"
+second_pid=$XVFB_PID
 px_stop_xvfb
-e2e_assert "px_stop_xvfb ends the current server" bash -c "! xdpyinfo >/dev/null 2>&1"
+# Its process, not its display: a server that another test starts meanwhile may take the
+# display number at once.
+e2e_assert "px_stop_xvfb ends the current server" fails kill -0 "$second_pid"

@@ -158,6 +158,8 @@ for i in $(seq $((guesses - 1))); do
     xdotool key Return Escape
     lock_wait_down Password 5 || true
 done
+# The lock takes the right one only once its delay after the wrong ones is over.
+show_wait_next_try 35 || e2e_fail "the lock's delay is longer than 30 s"
 show_unlock 'Sesame 42'
 t1=$(date +%s%3N)
 [ "$STATUS" = 0 ] || e2e_fail "the right password did not end the program"

@@ -49,7 +49,8 @@ start_guard() { # LOG ARGS...
     local log=$1
     shift
     : >"$log"
-    "$GUARD" --child="$CHILD" -- --log="$log" "$@" 2>>"$WORK/guard.err" &
+    "$GUARD" --record-fd=3 --child="$CHILD" -- --log="$log" "$@" 2>>"$WORK/guard.err" \
+        3<<<record= &
     GUARD_PID=$!
     PIDS+=("$GUARD_PID")
     px_wait_line "$log" '^frame ' 10
