@@ -27,7 +27,8 @@ QImage Picture(QSize size = Size) {
 }
 
 QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progress,
-             std::uint32_t seed = 1, double scale = 1.0, QRect clip = {}, std::uint32_t empty = 0) {
+             std::uint32_t seed = 1, double scale = 1.0, QRect clip = {}, std::uint32_t empty = 0,
+             const QImage* backdrop = nullptr) {
     // Garbage in the target shows up wherever a frame forgets to write a pixel.
     QImage target(picture.size(), QImage::Format_ARGB32_Premultiplied);
     target.fill(0xDEADBEEF);
@@ -40,6 +41,7 @@ QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progre
     frame.scale = scale;
     frame.clip = clip;
     frame.empty = empty;
+    frame.backdrop = backdrop;
     DrawEffectFrame(effect, frame);
     return target;
 }
@@ -47,20 +49,7 @@ QImage Frame(int effect, const QImage& picture, EffectPhase phase, double progre
 // The frame over a backdrop, into a target holding garbage.
 QImage FrameOver(int effect, const QImage& picture, const QImage& backdrop, EffectPhase phase,
                  double progress, double scale, QRect clip = {}) {
-    QImage target(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    target.fill(0xDEADBEEF);
-    EffectFrame frame;
-    frame.picture = &picture;
-    frame.target = &target;
-    frame.phase = phase;
-    frame.progress = progress;
-    frame.seed = 7;
-    frame.scale = scale;
-    frame.clip = clip;
-    frame.empty = 0xFF000000u;
-    frame.backdrop = &backdrop;
-    DrawEffectFrame(effect, frame);
-    return target;
+    return Frame(effect, picture, phase, progress, 7, scale, clip, 0xFF000000u, &backdrop);
 }
 
 // An opaque backdrop unlike the picture anywhere.
