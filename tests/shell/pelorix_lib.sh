@@ -8,6 +8,18 @@
 # them on cores of their own with taskset); empty by default.
 if [ -z "${PX_PIN+set}" ]; then PX_PIN=(); fi
 
+# px_pin_cores CPUS: PX_PIN runs the servers and the show on those cores (a taskset list), or on
+# any core, said once, where this machine has no such cores; empty CPUS leaves them anywhere.
+px_pin_cores() {
+    PX_PIN=()
+    [ -n "$1" ] || return 0
+    if taskset -c "$1" true 2>/dev/null; then
+        PX_PIN=(taskset -c "$1")
+    else
+        echo "cores $1 not available here; the server and the show run on any core" >&2
+    fi
+}
+
 # px_work_folder PREFIX: a fresh folder WORK under /tmp with a private XDG_RUNTIME_DIR (each
 # run of the program needs its own, or it finds another run as a running instance) and HOME,
 # and the cleanup on exit. PIDS collects the processes the cleanup ends.

@@ -22,14 +22,7 @@ EFFECTS=("$@")
 # shellcheck source=tests/shell/pelorix_lib.sh
 . "$SOURCE/tests/shell/pelorix_lib.sh"
 CPUS=${CPUS-10-13}
-PX_PIN=()
-if [ -n "$CPUS" ]; then
-    if taskset -c "$CPUS" true 2>/dev/null; then
-        PX_PIN=(taskset -c "$CPUS")
-    else
-        echo "cores $CPUS not available here; the server and the show run on any core" >&2
-    fi
-fi
+px_pin_cores "$CPUS"
 px_work_folder pelorix-photo-trans
 px_copy_app "$BUILD/app"
 PX_SHOW_LOG=$WORK/log

@@ -37,15 +37,7 @@ CPUS=${CPUS-10-13}
 [ -x "$APP_SRC/pelorix" ] || { echo "no program in $APP_SRC" >&2; exit 2; }
 # shellcheck source=tests/shell/pelorix_lib.sh
 . "$(cd "$(dirname "$0")/../.." && pwd)/tests/shell/pelorix_lib.sh"
-# The prefix that runs a command on the measuring cores, if there are such on this machine.
-PX_PIN=()
-if [ -n "$CPUS" ]; then
-    if taskset -c "$CPUS" true 2>/dev/null; then
-        PX_PIN=(taskset -c "$CPUS")
-    else
-        echo "cores $CPUS not available here; the server and the show run on any core" >&2
-    fi
-fi
+px_pin_cores "$CPUS"
 part() { [[ " $PARTS " == *" $1 "* ]]; }
 px_work_folder pelorix-perf
 px_copy_app "$APP_SRC"
